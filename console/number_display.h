@@ -1,0 +1,42 @@
+// The display text of a number: sign position, up to 16 significant digits,
+// plain notation from 0.1 to below 10^16, exponent form outside, one blank.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/arithmetic.h"
+
+namespace console {
+
+class TextScreen;
+
+// A value as significant decimal digits times a power of ten.
+struct DecimalDigits {
+  char sign_char = ' ';   // ' ' for zero and positive values, '-' for negative ones
+  char digits[17] = {};   // most significant first, no leading zero
+  int digit_count = 0;    // 1 to 17
+  int shift = 0;          // value = digits * 10^shift
+};
+
+// The display text of a number: 3 to 24 bytes, held without allocation.
+struct NumberText {
+  char bytes[24] = {};
+  std::uint8_t length = 0;
+  std::string_view view() const { return {bytes, length}; }
+};
+
+// Returns the decimal digits of a finite value (zero and subnormals give "0").
+DecimalDigits to_decimal_digits(runtime::Extended value);
+
+// Returns the display text of the digits.
+NumberText lay_out_number(const DecimalDigits& d);
+
+// Returns the display text of value; a value that is not finite raises
+// run-time error 6 at `location`.
+NumberText format_number(runtime::Extended value, std::uint32_t location);
+
+// Prints the display text of value as one output item.
+void print_number(TextScreen& screen, runtime::Extended value, std::uint32_t location);
+
+}  // namespace console

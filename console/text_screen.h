@@ -1,0 +1,91 @@
+// The 80 x 25 text screen: a pure model of the cells, the output position
+// and the cursor mark, with every rule of where a byte lands. It knows
+// nothing of terminals; the renderer draws it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace console {
+
+// A byte string in code page 437, as printed on the screen.
+using ScreenText = std::string_view;
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kTextAreaRows = 24;           // rows 1 to 24 scroll, row 25 never does
+inline constexpr std::uint8_t kTextAttribute = 0x07;  // light grey on black
+inline constexpr std::uint8_t kBlank = 0x20;
+
+struct ScreenCell {
+  std::uint8_t character = kBlank;
+  std::uint8_t attribute = kTextAttribute;
+  friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
+};
+
+class TextScreen {
+ public:
+  // A blank screen, output position at row 1, column 1, cursor mark hidden.
+  TextScreen() = default;
+
+  // Takes the screen over unchanged with the output position at (row, column)
+  // and the cursor mark hidden.
+  void take_over(int row, int column);
+
+  // Blanks all 2000 cells and puts the output position at row 1, column 1.
+  void clear_screen();
+
+  // Moves the output position; an omitted value keeps the current one.
+  // Returns false and changes nothing when the row (tested first) or the
+  // column is out of range.
+  bool locate_cursor(std::optional<int> row, std::optional<int> column);
+
+  // Prints one output item: a new line first when it does not fit on the
+  // rest of the row, then the bytes as by write_text.
+  void print_text(ScreenText text);
+
+  // Writes the bytes at the output position under the byte rules, with
+  // wrapping and scrolling, without the fit rule.
+  void write_text(ScreenText text);
+
+  // Ends the output line: writes the carriage-return byte.
+  void end_line();
+
+  void set_cursor_visible(bool visible);
+  bool is_cursor_visible() const { return cursor_shown_; }
+
+  // Output position to column 1 of the next row, scrolling rows 1 to 24.
+  void new_line();
+
+  // Moves rows 2 to 24 up one row and blanks row 24; row 25 stays.
+  void scroll_text_area();
+
+  int cursor_row() const { return cursor_row_; }
+  int cursor_column() const { return cursor_column_; }
+
+  // The cell at (row, column), both counted from 1.
+  const ScreenCell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+
+  // How many beeps (BEL bytes) have been written since the start.
+  std::uint64_t beep_count() const { return beep_count_; }
+
+  // How many times the whole screen has been cleared since the start; lets
+  // the renderer erase the terminal in one step instead of cell by cell.
+  std::uint64_t clear_count() const { return clear_count_; }
+
+ private:
+  std::array<std::array<ScreenCell, kScreenColumns>, kScreenRows> cells_{};
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  bool cursor_shown_ = false;
+  std::uint64_t beep_count_ = 0;
+  std::uint64_t clear_count_ = 0;
+};
+
+// locate_cursor for the program: an out-of-range position raises run-time
+// error 5 instead of returning.
+void locate_cursor(TextScreen& screen, std::optional<int> row, std::optional<int> column);
+
+}  // namespace console

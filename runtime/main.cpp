@@ -1,0 +1,3 @@
+#include "runtime/program.h"
+
+int main() { runtime::start_program(); }

@@ -1,0 +1,50 @@
+// Run-time errors: the first pending arithmetic fault, the check points that
+// act on it, and the one-line report that ends the program.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+class TextScreen;
+}
+
+namespace runtime {
+
+// The error numbers the system raises.
+inline constexpr std::uint16_t kIllegalFunctionCall = 5;  // invalid operation, cursor out of range
+inline constexpr std::uint16_t kOverflow = 6;             // overflow, value not finite
+inline constexpr std::uint16_t kDivisionByZero = 11;      // division by zero or invalid division
+inline constexpr std::uint16_t kOutOfStringSpace = 14;    // no storage for a key string
+
+struct ErrorState {
+  std::uint16_t pending_error = 0;   // first fault since the last check point; 0 for none
+  std::uint16_t error_number = 0;    // the run-time error being reported
+  std::uint32_t error_location = 0;  // the check point that found it
+};
+
+// The one error state of the run.
+ErrorState& error_state();
+
+// Records an arithmetic fault: the first one since the last check point
+// counts, later ones are dropped; the arithmetic mode is set again.
+void record_fault(std::uint16_t number);
+
+// Returns at once when no fault is pending; otherwise raises the pending
+// error at this location and does not return.
+void check_arithmetic(std::uint32_t location);
+
+// Ends the program with run-time error `number` found at `location`: the
+// report line, then the program's end. Does not return.
+[[noreturn]] void raise_run_time_error(std::uint16_t number, std::uint32_t location);
+
+// Writes the report line "Error N  at pgm-ctr: L " onto the screen, starting
+// on a new row; no line end after it.
+void report_run_time_error(console::TextScreen& screen, std::uint16_t number,
+                           std::uint32_t location);
+
+// What raise_run_time_error does once the error is recorded: the program
+// installs its report-and-end here; a handler must not return (tests throw).
+using ErrorEnd = void (*)(std::uint16_t number, std::uint32_t location);
+void set_error_end(ErrorEnd handler);
+
+}  // namespace runtime
