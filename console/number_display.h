@@ -19,9 +19,14 @@ struct DecimalDigits {
   int shift = 0;          // value = digits * 10^shift
 };
 
+// The longest display text: 24 bytes for every value that a Single or a
+// quotient of Singles can give; 25 with an exponent of four digits, which
+// only extended values from 10^1000 up or below 10^-999 have.
+inline constexpr int kMaxNumberTextBytes = 25;
+
 // The display text of a number: 3 to 24 bytes, held without allocation.
 struct NumberText {
-  char bytes[24] = {};
+  char bytes[kMaxNumberTextBytes] = {};
   std::uint8_t length = 0;
   std::string_view view() const { return {bytes, length}; }
 };

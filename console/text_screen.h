@@ -76,6 +76,18 @@ class TextScreen {
   std::uint64_t clear_count() const { return clear_count_; }
 
  private:
+  // The byte rules of write_text, one function per rule.
+  void write_byte(std::uint8_t byte);
+  void write_character(std::uint8_t code);
+  void horizontal_tab();
+  void beep();
+  void cursor_home();
+  void cursor_right();
+  void cursor_left();
+  void cursor_up();
+  void cursor_down();
+  void check_invariants() const;
+
   std::array<std::array<ScreenCell, kScreenColumns>, kScreenRows> cells_{};
   int cursor_row_ = 1;
   int cursor_column_ = 1;

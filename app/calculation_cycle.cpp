@@ -1,0 +1,54 @@
+#include "app/calculation_cycle.h"
+
+#include "app/intro_screen.h"
+#include "app/result_screen.h"
+#include "runtime/program.h"
+#include "runtime/run_time_error.h"
+
+namespace app {
+namespace {
+
+// Waits for the operator's key on the result page: polls, and between empty
+// polls blocks until a key arrives instead of spinning.
+void wait_for_answer(console::KeySource& keys, CycleState& state) {
+  state.key = console::poll_key(keys);
+  while (console::compare_text(state.key, "") == 0) {
+    keys.wait_for_key();
+    state.key = console::poll_key(keys);
+  }
+}
+
+}  // namespace
+
+CycleEnd run_calculation_cycle(console::TextScreen& screen, console::KeySource& keys,
+                               CycleState& state) {
+  runtime::reset_run_state();
+  state.frequency_mhz = 0;
+  state.key.clear();
+  for (;;) {
+    screen.clear_screen();
+    show_intro_screen(screen);
+
+    console::read_entry_line(screen, keys, state.entry_line, kFrequencyPrompt, false, true);
+    state.frequency_mhz = runtime::store_single(console::next_entry_number(state.entry_line));
+    runtime::check_arithmetic(175);
+
+    // Negative zero equals zero: both show the introduction again.
+    const bool is_zero = state.frequency_mhz == 0;
+    runtime::check_arithmetic(187);
+    if (is_zero) continue;
+    const bool is_negative = state.frequency_mhz < 0;
+    runtime::check_arithmetic(204);
+    if (is_negative) return CycleEnd::kNegativeFrequency;
+
+    state.dimensions = compute_dimensions(state.frequency_mhz);
+    screen.clear_screen();
+    show_result_screen(screen, state.dimensions);
+
+    wait_for_answer(keys, state);
+    if (console::compare_text(state.key, "Q") == 0) return CycleEnd::kQuitKey;
+    if (console::compare_text(state.key, "q") == 0) return CycleEnd::kQuitKey;
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+// The calculation cycle: introduction, entry, check, compute, result, wait
+// for a key, decide.
+#pragma once
+
+#include <string>
+
+#include "app/antenna_dimensions.h"
+#include "console/key_polling.h"
+#include "console/line_entry.h"
+#include "console/text_screen.h"
+#include "runtime/arithmetic.h"
+
+namespace app {
+
+// The cycle's own values, alive for the whole run.
+struct CycleState {
+  runtime::Single frequency_mhz = 0;  // the frequency last entered
+  AntennaDimensions dimensions;       // the lengths of the last calculation
+  std::string key;                    // the key string last polled
+  console::EntryLine entry_line;      // the typed line of the last entry
+};
+
+// Why the cycle handed control back.
+enum class CycleEnd {
+  kQuitKey,            // "Q" or "q" on the result page
+  kNegativeFrequency,  // a frequency below zero
+};
+
+// Runs passes until the operator ends the program, then returns why; the
+// caller ends the program. A run-time error ends it from inside.
+CycleEnd run_calculation_cycle(console::TextScreen& screen, console::KeySource& keys,
+                               CycleState& state);
+
+}  // namespace app

@@ -1,0 +1,107 @@
+#include "app/result_screen.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/intro_screen.h"
+#include "console/number_display.h"
+#include "runtime/arithmetic.h"
+#include "runtime/run_time_error.h"
+
+namespace app {
+namespace {
+
+using namespace std::string_view_literals;
+
+// The drawing, in code page 437: B3 vertical, B4 right tee, B8 down-double
+// corner, BF/C0/D9/DA corners, C1/C2 tees, C3 left tee, C4 horizontal,
+// C5 cross, DB full block.
+constexpr std::string_view kTopWire =
+    "       \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF"sv;
+constexpr std::string_view kVerticals =
+    "       \xB3                          \xB3                          \xB3"sv;
+constexpr std::string_view kTuningRows[] = {
+    // row 13
+    "                                  \xC5 Variable condenser of minimum 6 mm."sv,
+    // row 14
+    "                                  \xB3\xDA\xC4\xC4\xC4\xB4\xC3\xC4\xC4\xC4\xBF"
+    " plate-spacing. 50-200 pF."sv,
+    // row 15
+    "         Tap from 9 turns 90 mm.  \xC0\xB4        \xC3\xC4\xC4\xBF"
+    "                       "sv,
+    // row 16
+    "         coil of 50 mm. length.    \xC0\xB8\xB8\xB8\xB8\xB8\xB8\xB8\xB8\xB4 \xC4\xC1\xC4"
+    "                      "sv,
+    // row 17
+    "                                         \xB3 \xDA\xD9 GND                      "sv,
+    // row 18
+    "                                         \xC0=\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB"
+    " 50 Ohm to TX/RX"sv,
+    // row 19
+    "                                                              "sv,
+    // row 20
+    "   The antenna is to be tuned for minimal SWR by the coil and condencer unit."sv,
+};
+constexpr std::string_view kClosingLine =
+    "Push Q to end, or any other button for a new calculation."sv;
+constexpr std::string_view kUnitText = "m."sv;
+
+static_assert(kTopWire.size() == 62 && kVerticals.size() == 62);
+static_assert(kTuningRows[0].size() == 71 && kTuningRows[1].size() == 71);
+static_assert(kTuningRows[2].size() == 71 && kTuningRows[3].size() == 71);
+static_assert(kTuningRows[4].size() == 71 && kTuningRows[5].size() == 71);
+static_assert(kTuningRows[6].size() == 62 && kTuningRows[7].size() == 77);
+static_assert(kClosingLine.size() == 57);
+
+// Check locations of a value item: the number display, then the whole item.
+struct ItemLocations {
+  std::uint32_t display;
+  std::uint32_t item;
+};
+
+// Prints one length in metres: the value, its unit and the line end.
+void print_value_item(console::TextScreen& screen, runtime::Single field_cm,
+                      ItemLocations locations) {
+  const runtime::Extended metres = runtime::divide(field_cm, 100);
+  console::print_number(screen, metres, locations.display);
+  screen.print_text(kUnitText);
+  screen.end_line();
+  runtime::check_arithmetic(locations.item);
+}
+
+void print_row(console::TextScreen& screen, int row, std::string_view text) {
+  console::locate_cursor(screen, row, 1);
+  screen.print_text(text);
+  screen.end_line();
+}
+
+}  // namespace
+
+void show_result_screen(console::TextScreen& screen, const AntennaDimensions& dimensions) {
+  screen.print_text(kTitleText);
+  screen.end_line();
+  console::locate_cursor(screen, 3, 32);
+  print_value_item(screen, dimensions.top_wire_cm, {357, 368});
+  console::locate_cursor(screen, 5, 18);
+  print_value_item(screen, dimensions.section_cm, {390, 401});
+  console::locate_cursor(screen, 5, 45);
+  print_value_item(screen, dimensions.section_cm, {423, 434});
+  print_row(screen, 6, kTopWire);
+  for (int row = 7; row <= 12; ++row) print_row(screen, row, kVerticals);
+  for (int row = 13; row <= 20; ++row) print_row(screen, row, kTuningRows[row - 13]);
+  // The vertical lengths overwrite blanks of row 10, one column right of
+  // each vertical.
+  console::locate_cursor(screen, 10, 9);
+  print_value_item(screen, dimensions.vertical_cm, {741, 752});
+  console::locate_cursor(screen, 10, 36);
+  print_value_item(screen, dimensions.vertical_cm, {774, 785});
+  console::locate_cursor(screen, 10, 63);
+  print_value_item(screen, dimensions.vertical_cm, {807, 818});
+  console::locate_cursor(screen, 22, 10);
+  screen.print_text(kClosingLine);
+  screen.end_line();
+}
+
+}  // namespace app

@@ -1,0 +1,14 @@
+// The result page: the antenna drawn in code page 437 box characters with
+// its three lengths in metres and the construction notes.
+#pragma once
+
+#include "app/antenna_dimensions.h"
+#include "console/text_screen.h"
+
+namespace app {
+
+// Prints the page on a cleared screen and leaves the output position at
+// row 23, column 1.
+void show_result_screen(console::TextScreen& screen, const AntennaDimensions& dimensions);
+
+}  // namespace app

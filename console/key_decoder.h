@@ -1,0 +1,86 @@
+// The key decoder: turns the bytes a terminal sends into key presses. It is
+// fed one byte at a time and knows nothing of descriptors or time; the
+// keyboard layer reads the bytes and calls settle after the Esc timeout.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "console/key_polling.h"
+
+namespace console {
+
+class KeyDecoder {
+ public:
+  // What a byte did.
+  enum class Result {
+    key,        // a key press is complete (in `out`)
+    need_more,  // the byte began or continued a key whose rest is still to come
+    nothing,    // the byte was consumed and ends no key (dropped input, unknown sequence)
+  };
+
+  // Feeds one byte. Every byte is consumed; a key press is delivered at the
+  // byte that completes it.
+  Result feed(std::uint8_t byte, KeyPress& out);
+
+  // Resolves the partial input held after a pause with no further byte: a
+  // lone ESC becomes the Esc key, ESC ESC Alt+Esc, ESC [ and ESC O Alt+[ and
+  // Alt+O; a broken sequence or character is dropped. Returns whether a key
+  // press resulted; afterwards nothing is pending.
+  bool settle(KeyPress& out);
+
+  // Whether part of a key is held, waiting for more bytes or for settle.
+  bool pending() const { return state_ != State::ground; }
+
+  // Takes a second key press completed by the last byte fed (ESC ESC followed
+  // by a byte that starts no sequence gives Alt+Esc and that byte's key).
+  bool take_ready(KeyPress& out);
+  bool has_ready() const { return ready_.has_value(); }
+
+  // The longest escape sequence kept apart; longer ones are consumed to
+  // their final byte and dropped.
+  static constexpr int kMaxSequenceLength = 32;
+
+ private:
+  enum class State {
+    ground,         // between keys
+    utf8,           // inside a UTF-8 character
+    escape,         // after ESC
+    escape_escape,  // after ESC ESC
+    csi,            // after ESC [
+    ss3,            // after ESC O
+    linux_fkey,     // after ESC [ [ (the Linux console's F1 to F5)
+    discard,        // inside an over-long or unreadable sequence, up to its final byte
+  };
+
+  Result feed_ground(std::uint8_t byte, KeyPress& out);
+  Result feed_utf8(std::uint8_t byte, KeyPress& out);
+  Result feed_escape(std::uint8_t byte, KeyPress& out);
+  Result feed_escape_escape(std::uint8_t byte, KeyPress& out);
+  Result feed_sequence(std::uint8_t byte, KeyPress& out);
+  Result feed_linux_fkey(std::uint8_t byte, KeyPress& out);
+  Result feed_discard(std::uint8_t byte, KeyPress& out);
+  Result abort_sequence(std::uint8_t byte, KeyPress& out);
+  Result finish_sequence(std::uint8_t final_byte, bool csi, KeyPress& out);
+  void start_sequence(State state, bool alt);
+  void start_utf8(int continuation_bytes, char32_t lead_bits);
+
+  State state_ = State::ground;
+  std::optional<KeyPress> ready_;
+
+  // The sequence being read: ESC [ or ESC O, then parameters and a final byte.
+  bool sequence_alt_ = false;  // ESC ESC [ / ESC ESC O: Alt held (rxvt)
+  int sequence_length_ = 0;    // bytes after ESC [ or ESC O
+  std::array<int, 4> parameters_{};
+  int parameter_count_ = 0;  // parameters begun, up to the array's size
+  bool in_sub_parameter_ = false;
+  bool unreadable_ = false;  // private marker, intermediate byte or too many parameters
+
+  // The UTF-8 character being read.
+  char32_t code_point_ = 0;
+  int continuation_left_ = 0;
+  int utf8_length_ = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,149 @@
+#pragma once
+
+// A program run in a pseudo-terminal whose output is read by a libvterm
+// terminal of the same size, so a test sees the screen a person would see.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// How long a wait lasts unless the test says otherwise.
+inline constexpr std::chrono::milliseconds default_deadline = 5s;
+
+// One cell of the terminal as libvterm shows it.
+struct TerminalCell {
+  std::string text;  // the cell's character in UTF-8; a blank for an empty cell
+  int fg = -1;       // palette index of the foreground; -1 for the default or an RGB colour
+  int bg = -1;       // palette index of the background; -1 for the default or an RGB colour
+  bool bold = false;
+  bool underline = false;
+  bool italic = false;
+  bool blink = false;
+  bool reverse = false;
+  int width = 1;
+};
+
+// How the child ended, or that it has not ended yet.
+struct ExitStatus {
+  enum class Kind { running, exited, signalled };
+  Kind kind = Kind::running;
+  int value = 0;  // the exit code or the signal number
+
+  static ExitStatus still_running() { return {}; }
+  static ExitStatus exited(int code) { return {Kind::exited, code}; }
+  static ExitStatus signalled(int signal) { return {Kind::signalled, signal}; }
+  friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
+
+// Lists the fields in which two sets of terminal modes differ; empty when they agree.
+std::string termios_differences(const termios& expected, const termios& actual);
+
+// The cooked modes a login terminal starts in: echo, canonical input, signals, CR to NL.
+termios cooked_termios();
+
+class PtySession {
+ public:
+  struct Options {
+    int rows = 25;
+    int columns = 80;
+  };
+
+  // Starts the program named by $BOBTALE_BINARY with no arguments.
+  PtySession();
+  explicit PtySession(Options options);
+  // Starts argv[0] (searched in PATH) with the given arguments.
+  explicit PtySession(std::vector<std::string> argv);
+  PtySession(std::vector<std::string> argv, Options options);
+  ~PtySession();
+
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Sends bytes to the program as if typed; output is read meanwhile so neither side blocks.
+  void type(std::string_view bytes);
+
+  // Reads output until the predicate holds, the deadline passes or the output ends.
+  testing::AssertionResult wait_until(const std::function<bool()>& predicate,
+                                      std::chrono::milliseconds deadline = default_deadline);
+  // The same, naming what is awaited in the failure message.
+  testing::AssertionResult wait_until(std::string_view what, const std::function<bool()>& predicate,
+                                      std::chrono::milliseconds deadline = default_deadline);
+
+  // Reads output until the child has ended or the deadline passes, then reaps it.
+  ExitStatus wait_exit(std::chrono::milliseconds deadline = default_deadline);
+
+  // Row r (1-based) as UTF-8, with its trailing blanks cut off unless keep_trailing_blanks.
+  std::string row_text(int row, bool keep_trailing_blanks = false) const;
+  // The cell at row r, column c (both 1-based).
+  TerminalCell cell(int row, int column) const;
+  int cursor_row() const { return cursor_row_ + 1; }
+  int cursor_column() const { return cursor_column_ + 1; }
+  bool cursor_visible() const { return cursor_visible_; }
+  bool alternate_screen() const { return alternate_screen_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  // The whole screen with row numbers and the cursor, for failure messages.
+  std::string screen_dump() const;
+
+  // The modes the terminal was opened with.
+  const termios& initial_termios() const { return initial_termios_; }
+  // The terminal's modes now, read through the master side; empty once the master is closed.
+  std::optional<termios> termios_now() const;
+
+  void send_signal(int signal) const;
+  // Changes the terminal size on both sides: the kernel's window size and libvterm's screen.
+  void resize(int rows, int columns);
+  // Closes the master side, which hangs up the terminal for the child.
+  void close_master();
+  pid_t pid() const { return pid_; }
+  bool output_ended() const { return output_ended_; }
+  // Every byte the program has written so far.
+  const std::string& output_bytes() const { return output_; }
+
+  // libvterm calls these; they record the cursor and the terminal properties.
+  void on_cursor_moved(int row, int column, bool visible);
+  void on_cursor_visible(bool visible) { cursor_visible_ = visible; }
+  void on_alternate_screen(bool active) { alternate_screen_ = active; }
+
+ private:
+  void start(const std::vector<std::string>& argv, Options options);
+  // Waits up to timeout_ms for output and feeds what arrives to libvterm; true if bytes came.
+  bool pump(int timeout_ms, int extra_fd = -1);
+  void drain();
+  void reap(int wait_status);
+
+  int rows_ = 25;
+  int columns_ = 80;
+  int master_ = -1;
+  int pid_fd_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  ExitStatus status_;
+  bool output_ended_ = false;
+  termios initial_termios_{};
+  std::string output_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  bool cursor_visible_ = true;
+  bool alternate_screen_ = false;
+};
+
+}  // namespace e2e

@@ -1,0 +1,671 @@
+// The seam between the screen model and a real terminal: the renderer's
+// bytes are fed to libvterm, whose screen must then equal the model.
+#include "console/screen_renderer.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/code_page_437.h"
+#include "console/text_screen.h"
+
+namespace {
+
+using console::kCodePage437Glyphs;
+using console::kScreenColumns;
+using console::kScreenRows;
+using console::ScreenRenderer;
+using console::TextScreen;
+
+// A libvterm terminal of a given size with its bells, lines scrolled off the
+// top and cursor visibility recorded.
+class Terminal {
+ public:
+  Terminal(int rows, int columns) : rows_(rows), columns_(columns), vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Terminal() { vterm_free(vt_); }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void feed(const std::string& bytes) {
+    if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+  }
+
+  // The cell at (row, column), both counted from 1.
+  VTermScreenCell cell(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return cell;
+  }
+
+  // The character a cell shows; an erased cell shows a blank.
+  char32_t shown(int row, int column) const {
+    const uint32_t c = cell(row, column).chars[0];
+    return c == 0 ? U' ' : static_cast<char32_t>(c);
+  }
+
+  VTermPos cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  int bells() const { return bells_; }
+  int lines_scrolled_off() const { return lines_scrolled_off_; }
+
+ private:
+  static int on_settermprop(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Terminal*>(user)->cursor_visible_ = value->boolean;
+    return 1;
+  }
+  static int on_bell(void* user) {
+    ++static_cast<Terminal*>(user)->bells_;
+    return 1;
+  }
+  static int on_pushline(int, const VTermScreenCell*, void* user) {
+    ++static_cast<Terminal*>(user)->lines_scrolled_off_;
+    return 1;
+  }
+  static constexpr VTermScreenCallbacks kCallbacks = [] {
+    VTermScreenCallbacks callbacks{};
+    callbacks.settermprop = &on_settermprop;
+    callbacks.bell = &on_bell;
+    callbacks.sb_pushline = &on_pushline;
+    return callbacks;
+  }();
+
+  int rows_;
+  int columns_;
+  VTerm* vt_;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  int bells_ = 0;
+  int lines_scrolled_off_ = 0;
+};
+
+// Checks a stream of renderer output as a terminal of the given size would
+// take it: only the sequences the renderer may use, every positioning inside
+// the terminal, no glyph written while a wrap is pending (the renderer never
+// relies on the terminal's own wrap), and no raw control byte but ESC and BEL.
+class OutputChecker {
+ public:
+  OutputChecker(int rows, int columns) : rows_(rows), columns_(columns) {}
+
+  void check(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == 0x1B) {
+        i = check_sequence(bytes, i);
+      } else if (byte == 0x07) {
+        ++i;
+      } else if (byte < 0x20 || byte == 0x7F) {
+        ADD_FAILURE() << "raw control byte " << int(byte) << " at " << i;
+        ++i;
+      } else {
+        i = check_glyph(bytes, i);
+      }
+    }
+  }
+
+ private:
+  std::size_t check_sequence(std::string_view bytes, std::size_t start) {
+    EXPECT_LT(start + 1, bytes.size());
+    EXPECT_EQ(bytes[start + 1], '[') << "only CSI sequences are expected";
+    std::size_t end = start + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+    if (end >= bytes.size()) {
+      ADD_FAILURE() << "unfinished sequence";
+      return bytes.size();
+    }
+    const std::string_view parameters = bytes.substr(start + 2, end - start - 2);
+    const char final_byte = bytes[end];
+    if (final_byte == 'H') {
+      const auto separator = parameters.find(';');
+      const std::string_view row_text = parameters.substr(0, separator);
+      const std::string_view column_text =
+          separator == std::string_view::npos ? std::string_view{} : parameters.substr(separator + 1);
+      const int row = row_text.empty() ? 1 : std::stoi(std::string(row_text));
+      const int column = column_text.empty() ? 1 : std::stoi(std::string(column_text));
+      EXPECT_NE(row_text, "1") << "not the shortest positioning";
+      EXPECT_NE(column_text, "1") << "not the shortest positioning";
+      EXPECT_TRUE(row >= 1 && row <= rows_ && column >= 1 && column <= columns_)
+          << "positioning outside the terminal: " << row << ";" << column;
+      row_ = row;
+      column_ = column;
+      wrap_pending_ = false;
+      positioned_ = true;
+    } else if (final_byte == 'm') {
+      EXPECT_TRUE(parameters == "0;37;40" || parameters == "0") << parameters;
+    } else if (final_byte == 'l' || final_byte == 'h') {
+      EXPECT_EQ(parameters, "?25");
+    } else if (final_byte == 'J') {
+      EXPECT_EQ(parameters, "2");
+    } else if (final_byte == 'K') {
+      EXPECT_EQ(parameters, "");
+      EXPECT_FALSE(wrap_pending_) << "erase to line end while a wrap is pending";
+    } else {
+      ADD_FAILURE() << "unexpected sequence ending in " << final_byte;
+    }
+    return end + 1;
+  }
+
+  std::size_t check_glyph(std::string_view bytes, std::size_t start) {
+    const auto lead = static_cast<unsigned char>(bytes[start]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+    EXPECT_TRUE(lead < 0x80 || (lead >= 0xC2 && lead <= 0xEF)) << "bad UTF-8 lead byte " << int(lead);
+    for (std::size_t k = 1; k < length; ++k) {
+      if (start + k >= bytes.size()) {
+        ADD_FAILURE() << "glyph cut short";
+        return bytes.size();
+      }
+      EXPECT_EQ(static_cast<unsigned char>(bytes[start + k]) & 0xC0, 0x80);
+    }
+    EXPECT_TRUE(positioned_) << "glyph before any positioning";
+    EXPECT_FALSE(wrap_pending_) << "glyph written after the last column of row " << row_;
+    if (column_ == columns_) {
+      wrap_pending_ = true;
+    } else {
+      ++column_;
+    }
+    return start + length;
+  }
+
+  int rows_;
+  int columns_;
+  int row_ = 1;
+  int column_ = 1;
+  bool wrap_pending_ = false;
+  bool positioned_ = false;
+};
+
+// Expects the terminal to show the model: every cell's character and
+// colours (light grey on black, also outside the model on a larger
+// terminal), the cursor's position and visibility, and one bell per beep.
+void expect_terminal_shows(const Terminal& terminal, const TextScreen& screen) {
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    for (int column = 1; column <= terminal.columns(); ++column) {
+      const bool in_model = row <= kScreenRows && column <= kScreenColumns;
+      const char32_t expected = in_model ? kCodePage437Glyphs[screen.cell(row, column).character] : U' ';
+      const VTermScreenCell cell = terminal.cell(row, column);
+      ASSERT_EQ(terminal.shown(row, column), expected) << "cell " << row << "," << column;
+      ASSERT_EQ(cell.chars[1], 0u) << "cell " << row << "," << column;
+      ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx == 7) << row << "," << column;
+      ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == 0) << row << "," << column;
+    }
+  }
+  const bool cursor_on_terminal =
+      screen.cursor_row() <= terminal.rows() && screen.cursor_column() <= terminal.columns();
+  if (cursor_on_terminal) {
+    EXPECT_EQ(terminal.cursor().row, screen.cursor_row() - 1);
+    EXPECT_EQ(terminal.cursor().col, screen.cursor_column() - 1);
+  }
+  EXPECT_EQ(terminal.cursor_visible(), cursor_on_terminal && screen.is_cursor_visible());
+  EXPECT_EQ(terminal.bells(), static_cast<int>(screen.beep_count()));
+  EXPECT_EQ(terminal.lines_scrolled_off(), 0) << "the terminal scrolled by itself";
+}
+
+// A terminal, the renderer for it and the checker of its byte stream.
+class Seam {
+ public:
+  Seam(int rows, int columns) : terminal_(rows, columns), checker_(rows, columns) {
+    renderer_.set_terminal_size(rows, columns);
+  }
+
+  // Renders the model, checks the bytes and feeds them to the terminal;
+  // returns the bytes.
+  std::string render(const TextScreen& screen) {
+    std::string out;
+    renderer_.render(screen, out);
+    checker_.check(out);
+    terminal_.feed(out);
+    return out;
+  }
+
+  std::string finish(const TextScreen& screen) {
+    std::string out;
+    renderer_.finish(screen, out);
+    checker_.check(out);
+    terminal_.feed(out);
+    return out;
+  }
+
+  ScreenRenderer& renderer() { return renderer_; }
+  Terminal& terminal() { return terminal_; }
+
+ private:
+  Terminal terminal_;
+  ScreenRenderer renderer_;
+  OutputChecker checker_;
+};
+
+// `count` bytes "ABC...ZABC...".
+std::string letters(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += static_cast<char>('A' + i % 26);
+  return text;
+}
+
+// Every byte that a cell can hold: all but the ten control bytes.
+std::string character_bytes() {
+  std::string bytes;
+  for (int code = 0; code < 256; ++code) {
+    switch (code) {
+      case 7: case 9: case 10: case 11: case 12: case 13: case 28: case 29: case 30: case 31: break;
+      default: bytes += static_cast<char>(code);
+    }
+  }
+  return bytes;
+}
+
+// Turns a UTF-8 literal into code page 437 bytes, for page texts.
+std::string code_page_text(std::string_view utf8) {
+  std::string text;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    char32_t c = lead;
+    std::size_t length = 1;
+    if (lead >= 0xE0) {
+      c = lead & 0x0F;
+      length = 3;
+    } else if (lead >= 0xC0) {
+      c = lead & 0x1F;
+      length = 2;
+    }
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    const int code = console::code_page_437_from_unicode(c);
+    EXPECT_GE(code, 0) << "not in the code page: U+" << std::hex << static_cast<unsigned>(c);
+    text += static_cast<char>(code);
+    i += length;
+  }
+  return text;
+}
+
+// Draws the result page for 3.7 MHz the way the page is built: each row
+// printed from column 1 and ended, the values placed afterwards.
+void draw_result_page(TextScreen& screen) {
+  struct Line {
+    int row;
+    const char* text;
+  };
+  const std::string side(26, ' ');
+  const std::vector<std::pair<int, std::string>> lines = {
+      {1, std::string(24, ' ') + "The BOBTALE CURTAIN antenna."},
+      {6, "       ┌──────────────────────────┬──────────────────────────┐"},
+      {7, "       │" + side + "│" + side + "│"},
+      {8, "       │" + side + "│" + side + "│"},
+      {9, "       │" + side + "│" + side + "│"},
+      {10, "       │" + side + "│" + side + "│"},
+      {11, "       │" + side + "│" + side + "│"},
+      {12, "       │" + side + "│" + side + "│"},
+      {13, std::string(34, ' ') + "┼ Variable condenser of minimum 6 mm."},
+      {14, std::string(34, ' ') + "│┌───┤├───┐ plate-spacing. 50-200 pF."},
+      {15, "         Tap from 9 turns 90 mm.  └┤        ├──┐" + std::string(23, ' ')},
+      {16, "         coil of 50 mm. length.    └╕╕╕╕╕╕╕╕┤ ─┴─" + std::string(22, ' ')},
+      {17, std::string(41, ' ') + "│ ┌┘ GND" + std::string(22, ' ')},
+      {18, std::string(41, ' ') + "└=████████████ 50 Ohm to TX/RX"},
+      {19, std::string(62, ' ')},
+      {20, "   The antenna is to be tuned for minimal SWR by the coil and condencer unit."},
+  };
+  const struct {
+    int row, column;
+    const char* text;
+  } values[] = {{3, 32, " 81.43 "}, {5, 18, " 40.71 "}, {5, 45, " 40.71 "},
+                {10, 9, " 19.76 "}, {10, 36, " 19.76 "}, {10, 63, " 19.76 "}};
+  screen.clear_screen();
+  for (const auto& [row, text] : lines) {
+    ASSERT_TRUE(screen.locate_cursor(row, 1));
+    screen.print_text(code_page_text(text));
+    screen.end_line();
+  }
+  for (const auto& value : values) {
+    ASSERT_TRUE(screen.locate_cursor(value.row, value.column));
+    screen.print_text(value.text);
+    screen.print_text("m.");
+    screen.end_line();
+  }
+  ASSERT_TRUE(screen.locate_cursor(22, 10));
+  screen.print_text("Push Q to end, or any other button for a new calculation.");
+  screen.end_line();
+}
+
+// The length of the shortest positioning "ESC[r;cH" with parameters of 1
+// left out.
+std::size_t shortest_positioning_length(int row, int column) {
+  std::size_t length = 3;
+  if (row > 1) length += std::to_string(row).size();
+  if (column > 1) length += 1 + std::to_string(column).size();
+  return length;
+}
+
+// What drawing a page must cost at least: per row with text, one positioning
+// and the UTF-8 glyphs from its first to its last non-blank cell.
+std::size_t page_text_cost(const TextScreen& screen) {
+  std::size_t cost = 0;
+  char glyph[3];
+  for (int row = 1; row <= kScreenRows; ++row) {
+    int first = 0;
+    int last = 0;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (kCodePage437Glyphs[screen.cell(row, column).character] != U' ') {
+        if (first == 0) first = column;
+        last = column;
+      }
+    }
+    if (first == 0) continue;
+    cost += shortest_positioning_length(row, first);
+    for (int column = first; column <= last; ++column) {
+      cost += static_cast<std::size_t>(console::encode_glyph_utf8(screen.cell(row, column).character, glyph));
+    }
+  }
+  return cost;
+}
+
+TEST(ScreenRendererSeam, FirstRenderTakesTheTerminalOver) {
+  TextScreen screen;
+  screen.take_over(7, 3);
+  Seam seam(kScreenRows, kScreenColumns);
+  seam.terminal().feed("old \x1b[1;33;44mcontent\x1b[10;10Hhere");
+  const std::string out = seam.render(screen);
+  EXPECT_EQ(out, "\x1b[?25l\x1b[0;37;40m\x1b[2J\x1b[7;3H");
+  expect_terminal_shows(seam.terminal(), screen);
+}
+
+TEST(ScreenRendererSeam, SuccessiveChangesKeepTheTerminalEqualToTheModel) {
+  TextScreen screen;
+  Seam seam(kScreenRows, kScreenColumns);
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"page", [&] { draw_result_page(screen); }},
+      {"all character codes", [&] {
+         screen.locate_cursor(2, 1);
+         screen.write_text(character_bytes());
+       }},
+      {"control bytes", [&] { screen.write_text("a\tb\x1c\x1c" "c\x1d\x1d\x1e" "d\x1f" "e\x0b" "f\a\a\n\rg"); }},
+      {"cursor shown", [&] { screen.set_cursor_visible(true); }},
+      {"cursor moved", [&] { screen.locate_cursor(12, 40); }},
+      {"echo", [&] { screen.write_text("3.7"); }},
+      {"erase echo", [&] { screen.write_text("\x1d\x1d\x1d   \x1d\x1d\x1d"); }},
+      {"cursor row 1", [&] { screen.locate_cursor(1, 17); }},
+      {"cursor hidden", [&] { screen.set_cursor_visible(false); }},
+      {"scroll", [&] {
+         screen.locate_cursor(24, 1);
+         screen.end_line();
+       }},
+      {"row 25", [&] {
+         screen.locate_cursor(25, 1);
+         screen.write_text(letters(79));
+       }},
+      {"last cell", [&] { screen.write_text("Z"); }},
+      {"long write at the bottom", [&] { screen.write_text(letters(255)); }},
+      {"clear", [&] { screen.clear_screen(); }},
+      {"form feed and text", [&] { screen.write_text("x\fHello\r\nWorld"); }},
+      {"page again", [&] { draw_result_page(screen); }},
+      {"scroll the page away", [&] {
+         for (int i = 0; i < 30; ++i) screen.end_line();
+       }},
+      {"full rows", [&] {
+         screen.locate_cursor(1, 1);
+         for (int row = 1; row <= 24; ++row) screen.write_text(letters(80));
+       }},
+      {"blank tails", [&] {
+         screen.locate_cursor(3, 1);
+         screen.write_text("ab" + std::string(78, ' '));
+         screen.locate_cursor(4, 77);
+         screen.write_text("    ");
+       }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step();
+    seam.render(screen);
+    expect_terminal_shows(seam.terminal(), screen);
+    EXPECT_EQ(seam.render(screen), "") << "a second render must append nothing";
+  }
+  seam.finish(screen);
+  EXPECT_TRUE(seam.terminal().cursor_visible());
+  EXPECT_EQ(seam.terminal().cursor().row, screen.cursor_row() - 1);
+  EXPECT_EQ(seam.terminal().cursor().col, screen.cursor_column() - 1);
+}
+
+// Random scripts of every screen operation, rendered now after one
+// operation, now after several; the terminal must follow the model.
+void run_random_script(int rows, int columns, unsigned seed) {
+  SCOPED_TRACE(::testing::Message() << rows << "x" << columns << " seed " << seed);
+  std::mt19937 random(seed);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  TextScreen screen;
+  Seam seam(rows, columns);
+  const std::string all_bytes = [] {
+    std::string bytes;
+    for (int code = 0; code < 256; ++code) {
+      if (code != 12) bytes += static_cast<char>(code);  // a clear comes on its own
+    }
+    return bytes;
+  }();
+  for (int step = 0; step < 400; ++step) {
+    const int operations = pick(1, 4);
+    for (int k = 0; k < operations; ++k) {
+      switch (pick(0, 9)) {
+        case 0:
+        case 1: {
+          std::string text;
+          const int length = pick(0, 120);
+          for (int i = 0; i < length; ++i) text += static_cast<char>(pick(0, 9) == 0 ? all_bytes[pick(0, 254)] : pick('a', 'z'));
+          screen.write_text(text);
+          break;
+        }
+        case 2:
+          screen.print_text(std::string(static_cast<std::size_t>(pick(0, 90)), static_cast<char>(pick(0x20, 0xFF))));
+          break;
+        case 3:
+        case 4:
+          screen.locate_cursor(pick(1, 25), pick(1, 80));
+          break;
+        case 5:
+          screen.end_line();
+          break;
+        case 6:
+          screen.set_cursor_visible(pick(0, 1) == 1);
+          break;
+        case 7:
+          if (pick(0, 9) == 0) screen.clear_screen();
+          break;
+        case 8:
+          screen.write_text(std::string(static_cast<std::size_t>(pick(1, 80)), ' '));
+          break;
+        default:
+          screen.write_text(std::string(1, "\a\t\n\v\r\x1c\x1d\x1e\x1f"[pick(0, 8)]));
+          break;
+      }
+    }
+    seam.render(screen);
+    expect_terminal_shows(seam.terminal(), screen);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(ScreenRendererSeam, RandomScriptsOnTheFullTerminal) {
+  for (unsigned seed : {1u, 2u, 3u}) run_random_script(kScreenRows, kScreenColumns, seed);
+}
+
+TEST(ScreenRendererSeam, RandomScriptsOnSmallerAndLargerTerminals) {
+  run_random_script(20, 60, 4);
+  run_random_script(24, 80, 5);
+  run_random_script(25, 79, 6);
+  run_random_script(30, 100, 7);
+}
+
+TEST(ScreenRendererSeam, SmallerTerminalGetsOnlyItsArea) {
+  TextScreen screen;
+  Seam seam(20, 60);
+  draw_result_page(screen);
+  seam.render(screen);
+  expect_terminal_shows(seam.terminal(), screen);
+  // Text in the hidden columns and rows, and the last cells of the smaller
+  // terminal.
+  screen.locate_cursor(20, 55);
+  screen.write_text(letters(30));
+  screen.locate_cursor(25, 75);
+  screen.write_text(letters(6));  // wraps from row 25 and scrolls
+  screen.locate_cursor(22, 70);
+  screen.set_cursor_visible(true);
+  seam.render(screen);
+  expect_terminal_shows(seam.terminal(), screen);
+  EXPECT_FALSE(seam.terminal().cursor_visible()) << "the cursor stands outside the terminal";
+}
+
+TEST(ScreenRendererSeam, ResizeRepaintsFromTheModel) {
+  TextScreen screen;
+  draw_result_page(screen);
+  Seam seam(20, 60);
+  seam.render(screen);
+  seam.renderer().set_terminal_size(25, 80);
+  Terminal larger(25, 80);
+  std::string out;
+  seam.renderer().render(screen, out);
+  OutputChecker(25, 80).check(out);
+  larger.feed(out);
+  expect_terminal_shows(larger, screen);
+}
+
+TEST(ScreenRendererSeam, InvalidateRepaintsEverything) {
+  TextScreen screen;
+  draw_result_page(screen);
+  Seam seam(kScreenRows, kScreenColumns);
+  seam.render(screen);
+  seam.terminal().feed("\x1b[0m\x1b[2J\x1b[5;5Hgarbage\x1b[?25h");  // what a shell might leave
+  seam.renderer().invalidate();
+  seam.render(screen);
+  expect_terminal_shows(seam.terminal(), screen);
+}
+
+TEST(ScreenRendererSeam, FullPageCostsLittleMoreThanItsText) {
+  TextScreen screen;
+  Seam seam(kScreenRows, kScreenColumns);
+  seam.render(screen);
+  draw_result_page(screen);
+  const std::string page = seam.render(screen);
+  expect_terminal_shows(seam.terminal(), screen);
+  const std::size_t text_cost = page_text_cost(screen);
+  EXPECT_LE(static_cast<double>(page.size()), 1.15 * static_cast<double>(text_cost))
+      << page.size() << " bytes for " << text_cost;
+
+  // A page of full rows.
+  screen.clear_screen();
+  for (int row = 1; row <= 24; ++row) screen.write_text(letters(80));
+  const std::string full = seam.render(screen);
+  expect_terminal_shows(seam.terminal(), screen);
+  EXPECT_LE(static_cast<double>(full.size()), 1.15 * static_cast<double>(page_text_cost(screen)))
+      << full.size() << " bytes for " << page_text_cost(screen);
+}
+
+TEST(ScreenRendererSeam, FinishResetsColoursAndShowsTheCursor) {
+  TextScreen screen;
+  Seam seam(kScreenRows, kScreenColumns);
+  seam.render(screen);
+  screen.locate_cursor(23, 1);
+  seam.render(screen);
+  EXPECT_EQ(seam.finish(screen), "\x1b[0m\x1b[23H\x1b[?25h");
+  EXPECT_TRUE(seam.terminal().cursor_visible());
+  EXPECT_EQ(seam.terminal().cursor().row, 22);
+  EXPECT_EQ(seam.terminal().cursor().col, 0);
+}
+
+// Exact output of small changes, from a cleared, drawn model with the
+// cursor hidden at row 1, column 1.
+struct DeltaCase {
+  const char* name;
+  std::function<void(TextScreen&)> before;  // drawn first, its bytes dropped
+  std::function<void(TextScreen&)> change;
+  std::string expected;
+};
+
+void PrintTo(const DeltaCase& c, std::ostream* os) { *os << c.name; }
+
+class RendererDeltaTest : public ::testing::TestWithParam<DeltaCase> {};
+
+TEST_P(RendererDeltaTest, WritesOnlyWhatChanged) {
+  const DeltaCase& c = GetParam();
+  TextScreen screen;
+  Seam seam(kScreenRows, kScreenColumns);
+  screen.clear_screen();
+  seam.render(screen);
+  if (c.before) {
+    c.before(screen);
+    seam.render(screen);
+  }
+  c.change(screen);
+  EXPECT_EQ(seam.render(screen), c.expected);
+  expect_terminal_shows(seam.terminal(), screen);
+}
+
+void no_change(TextScreen&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RendererDeltaTest,
+    ::testing::Values(
+        DeltaCase{"NothingChanged", nullptr, no_change, ""},
+        DeltaCase{"SameCharacterOverItself", [](TextScreen& s) { s.write_text("q"); },
+                  [](TextScreen& s) { s.locate_cursor(1, 1); s.write_text("q"); s.locate_cursor(1, 2); }, ""},
+        DeltaCase{"CursorMoveWhileHidden", nullptr, [](TextScreen& s) { s.locate_cursor(10, 20); }, "\x1b[10;20H"},
+        DeltaCase{"CursorToColumnOne", nullptr, [](TextScreen& s) { s.locate_cursor(10, 1); }, "\x1b[10H"},
+        DeltaCase{"CursorOnRowOne", nullptr, [](TextScreen& s) { s.locate_cursor(1, 5); }, "\x1b[;5H"},
+        DeltaCase{"CursorShownOnly", nullptr, [](TextScreen& s) { s.set_cursor_visible(true); }, "\x1b[?25h"},
+        DeltaCase{"CursorMoveWhileShown", [](TextScreen& s) { s.set_cursor_visible(true); },
+                  [](TextScreen& s) { s.locate_cursor(3, 5); }, "\x1b[3;5H"},
+        DeltaCase{"EchoAtTheShownCursor", [](TextScreen& s) { s.set_cursor_visible(true); s.locate_cursor(3, 5); },
+                  [](TextScreen& s) { s.write_text("X"); }, "\x1b[?25lX\x1b[?25h"},
+        DeltaCase{"BeepOnly", nullptr, [](TextScreen& s) { s.write_text("\a\a"); }, "\a\a"},
+        DeltaCase{"OneCharacterAway", nullptr, [](TextScreen& s) { s.locate_cursor(3, 5); s.write_text("X"); },
+                  "\x1b[3;5HX"},
+        DeltaCase{"BoxDrawingAsUtf8", nullptr, [](TextScreen& s) { s.write_text("\xC4\xB3"); },
+                  "\xE2\x94\x80\xE2\x94\x82"},
+        DeltaCase{"BlankLikeCodesNeedNoRedraw", nullptr,
+                  [](TextScreen& s) { s.locate_cursor(2, 2); s.write_text(std::string("\x00\xFF ", 3)); },
+                  "\x1b[2;5H"},
+        DeltaCase{"SymbolsOfControlCodes", nullptr, [](TextScreen& s) { s.write_text("\x01\x08\x1b\x7f"); },
+                  "\xE2\x98\xBA\xE2\x97\x98\xE2\x86\x90\xE2\x8C\x82"},
+        DeltaCase{"ShortGapWrittenThrough", nullptr,
+                  [](TextScreen& s) { s.locate_cursor(2, 10); s.write_text("a"); s.locate_cursor(2, 13); s.write_text("b"); },
+                  "\x1b[2;10Ha  b"},
+        DeltaCase{"LongGapPositioned", nullptr,
+                  [](TextScreen& s) { s.locate_cursor(2, 10); s.write_text("a"); s.locate_cursor(2, 50); s.write_text("b"); },
+                  "\x1b[2;10Ha\x1b[2;50Hb"},
+        DeltaCase{"ColumnEightyThenNextRow", nullptr, [](TextScreen& s) { s.locate_cursor(5, 80); s.write_text("AB"); },
+                  "\x1b[5;80HA\x1b[6HB"},
+        DeltaCase{"LastCellOfTheScreen", nullptr, [](TextScreen& s) { s.locate_cursor(25, 80); s.write_text("Z"); },
+                  "\x1b[25;80HZ\x1b[24H"},
+        DeltaCase{"BlankTailErased", [](TextScreen& s) { s.locate_cursor(3, 1); s.write_text(letters(80)); },
+                  [](TextScreen& s) { s.locate_cursor(3, 1); s.write_text("ab" + std::string(78, ' ')); },
+                  "\x1b[3Hab\x1b[K\x1b[4H"},
+        DeltaCase{"ShortBlankTailWritten", [](TextScreen& s) { s.locate_cursor(3, 1); s.write_text("abcdefgh"); },
+                  [](TextScreen& s) { s.locate_cursor(3, 6); s.write_text("   "); }, "\x1b[3;6H   "},
+        DeltaCase{"BlankTailBeforeTheCursorWritten",
+                  [](TextScreen& s) { s.locate_cursor(3, 1); s.write_text("abcdefghijkl"); },
+                  [](TextScreen& s) { s.locate_cursor(3, 6); s.write_text("       "); }, "\x1b[3;6H       "},
+        DeltaCase{"BlankTailWithCursorElsewhereErased",
+                  [](TextScreen& s) { s.locate_cursor(3, 1); s.write_text("abcdefghijkl"); },
+                  [](TextScreen& s) { s.locate_cursor(3, 6); s.write_text("       "); s.locate_cursor(9, 1); },
+                  "\x1b[3;6H\x1b[K\x1b[9H"},
+        DeltaCase{"ClearErasesInOneStep", [](TextScreen& s) { s.write_text("hello"); },
+                  [](TextScreen& s) { s.clear_screen(); }, "\x1b[2J\x1b[H"},
+        DeltaCase{"ScrollRedrawsTheMovedRows",
+                  [](TextScreen& s) { s.locate_cursor(24, 1); s.write_text("x"); s.locate_cursor(24, 1); },
+                  [](TextScreen& s) { s.end_line(); }, "\x1b[23Hx\x1b[24H \x1b[24H"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,470 @@
+// Scripts on the 80 x 25 screen model: bytes in, rows and cursor out.
+#include "console/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "runtime/run_time_error.h"
+
+namespace {
+
+using console::kScreenColumns;
+using console::kScreenRows;
+using console::TextScreen;
+
+// The 80 bytes of a screen row, as characters.
+std::string row_text(const TextScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    text += static_cast<char>(screen.cell(row, column).character);
+  }
+  return text;
+}
+
+// A row of 80 blanks.
+std::string blank_row() { return std::string(kScreenColumns, ' '); }
+
+// The tag that marks row `row` in the fixture: "row NN" from column 1.
+std::string row_tag(int row) {
+  std::string tag = "row ";
+  tag += static_cast<char>('0' + row / 10);
+  tag += static_cast<char>('0' + row % 10);
+  return tag;
+}
+
+// `tag` followed by blanks up to column 80.
+std::string padded(const std::string& tag) { return tag + std::string(kScreenColumns - tag.size(), ' '); }
+
+// `count` bytes "ABC...ZABC..." so that every position is recognisable.
+std::string letters(int count, char first = 'A') {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += static_cast<char>('A' + (first - 'A' + i) % 26);
+  return text;
+}
+
+struct Position {
+  int row;
+  int column;
+};
+
+class TextScreenTest : public ::testing::Test {
+ protected:
+  // Marks every row with its tag so that moves and scrolls show.
+  void SetUp() override {
+    screen.clear_screen();
+    for (int row = 1; row <= kScreenRows; ++row) {
+      ASSERT_TRUE(screen.locate_cursor(row, 1));
+      screen.write_text(row_tag(row));
+    }
+  }
+
+  void move_to(int row, int column) { ASSERT_TRUE(screen.locate_cursor(row, column)); }
+
+  void expect_cursor(int row, int column) {
+    EXPECT_EQ(screen.cursor_row(), row);
+    EXPECT_EQ(screen.cursor_column(), column);
+  }
+
+  // Every cell carries the text colours: the system writes no other.
+  void expect_text_colours() {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        ASSERT_EQ(screen.cell(row, column).attribute, console::kTextAttribute) << row << "," << column;
+      }
+    }
+  }
+
+  TextScreen screen;
+};
+
+TEST(TextScreenStart, StartsBlankAtHomeWithCursorHidden) {
+  TextScreen screen;
+  EXPECT_EQ(screen.cursor_row(), 1);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_FALSE(screen.is_cursor_visible());
+  EXPECT_EQ(screen.clear_count(), 0u);
+  EXPECT_EQ(screen.beep_count(), 0u);
+  for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(row_text(screen, row), blank_row());
+}
+
+TEST(TextScreenStart, TakeOverKeepsContentMovesCursorAndHidesMark) {
+  TextScreen screen;
+  screen.write_text("kept");
+  screen.set_cursor_visible(true);
+  screen.take_over(12, 40);
+  EXPECT_EQ(screen.cursor_row(), 12);
+  EXPECT_EQ(screen.cursor_column(), 40);
+  EXPECT_FALSE(screen.is_cursor_visible());
+  EXPECT_EQ(row_text(screen, 1), padded("kept"));
+  EXPECT_EQ(screen.clear_count(), 0u);
+}
+
+TEST(TextScreenStart, TakeOverClampsAPositionOffTheScreen) {
+  TextScreen screen;
+  screen.take_over(40, 200);
+  EXPECT_EQ(screen.cursor_row(), 25);
+  EXPECT_EQ(screen.cursor_column(), 80);
+  screen.take_over(0, -3);
+  EXPECT_EQ(screen.cursor_row(), 1);
+  EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+TEST_F(TextScreenTest, ClearBlanksAllCellsAndHomesCursor) {
+  move_to(17, 33);
+  const auto clears = screen.clear_count();
+  screen.clear_screen();
+  for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(row_text(screen, row), blank_row()) << row;
+  expect_text_colours();
+  expect_cursor(1, 1);
+  EXPECT_EQ(screen.clear_count(), clears + 1);
+}
+
+TEST_F(TextScreenTest, CursorVisibilityIsAFlagOnly) {
+  move_to(7, 9);
+  screen.set_cursor_visible(true);
+  EXPECT_TRUE(screen.is_cursor_visible());
+  screen.set_cursor_visible(false);
+  EXPECT_FALSE(screen.is_cursor_visible());
+  expect_cursor(7, 9);
+}
+
+TEST_F(TextScreenTest, EightyBytesFillTheRowAndWrapAtOnce) {
+  move_to(5, 1);
+  screen.print_text(letters(80));
+  EXPECT_EQ(row_text(screen, 5), letters(80));
+  expect_cursor(6, 1);
+  screen.end_line();
+  EXPECT_EQ(row_text(screen, 6), padded(row_tag(6)));
+  expect_cursor(7, 1);
+  expect_text_colours();
+}
+
+TEST_F(TextScreenTest, ItemThatDoesNotFitStartsOnTheNextRow) {
+  move_to(8, 80);
+  screen.print_text("XY");
+  EXPECT_EQ(screen.cell(8, 80).character, ' ');
+  EXPECT_EQ(row_text(screen, 9), padded("XY" + row_tag(9).substr(2)));
+  expect_cursor(9, 3);
+}
+
+TEST_F(TextScreenTest, ItemEndingInColumnEightyFitsAndWraps) {
+  move_to(8, 79);
+  screen.print_text("XY");
+  EXPECT_EQ(screen.cell(8, 79).character, 'X');
+  EXPECT_EQ(screen.cell(8, 80).character, 'Y');
+  expect_cursor(9, 1);
+}
+
+TEST_F(TextScreenTest, PrintOfEightyOneBytesNeverBeginsOnTheCurrentRow) {
+  move_to(3, 1);
+  const std::string text = letters(81);
+  screen.print_text(text);
+  EXPECT_EQ(row_text(screen, 3), padded(row_tag(3)));
+  EXPECT_EQ(row_text(screen, 4), text.substr(0, 80));
+  EXPECT_EQ(screen.cell(5, 1).character, static_cast<std::uint8_t>(text[80]));
+  EXPECT_EQ(row_text(screen, 5).substr(1), padded(row_tag(5)).substr(1));
+  expect_cursor(5, 2);
+}
+
+TEST_F(TextScreenTest, WriteOfEightyOneBytesHasNoFitRule) {
+  move_to(3, 1);
+  const std::string text = letters(81);
+  screen.write_text(text);
+  EXPECT_EQ(row_text(screen, 3), text.substr(0, 80));
+  EXPECT_EQ(screen.cell(4, 1).character, static_cast<std::uint8_t>(text[80]));
+  expect_cursor(4, 2);
+}
+
+TEST_F(TextScreenTest, FitRuleCountsControlBytesAsOneColumnEach) {
+  move_to(6, 75);
+  screen.print_text("\a\a\a\a\a\a");  // 74 + 6 = 80: fits, the bells move nothing
+  expect_cursor(6, 75);
+  EXPECT_EQ(screen.beep_count(), 6u);
+  screen.print_text("\a\a\a\a\a\a\a");  // 74 + 7 = 81: a new line first
+  expect_cursor(7, 1);
+  EXPECT_EQ(screen.beep_count(), 13u);
+}
+
+TEST_F(TextScreenTest, EmptyPrintChangesNothingEvenInColumnEighty) {
+  move_to(10, 80);
+  screen.print_text("");
+  expect_cursor(10, 80);
+  EXPECT_EQ(row_text(screen, 11), padded(row_tag(11)));
+}
+
+TEST_F(TextScreenTest, EndLineOnRowTwentyFourScrollsTheTextAreaOnly) {
+  move_to(24, 10);
+  screen.end_line();
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 1))) << row;
+  EXPECT_EQ(row_text(screen, 24), blank_row());
+  EXPECT_EQ(row_text(screen, 25), padded(row_tag(25)));
+  expect_cursor(24, 1);
+  expect_text_colours();
+}
+
+TEST_F(TextScreenTest, NewLineOnRowTwentyFiveComesUpToRowTwentyFour) {
+  move_to(25, 1);
+  screen.print_text("abc");
+  EXPECT_EQ(row_text(screen, 25), padded("abc" + row_tag(25).substr(3)));
+  screen.end_line();
+  EXPECT_EQ(row_text(screen, 25), padded("abc" + row_tag(25).substr(3)));
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 1))) << row;
+  EXPECT_EQ(row_text(screen, 24), blank_row());
+  expect_cursor(24, 1);
+}
+
+TEST_F(TextScreenTest, CharacterInTheLastCellStaysAndScrolls) {
+  move_to(25, 80);
+  screen.write_text("Z");
+  EXPECT_EQ(screen.cell(25, 80).character, 'Z');
+  EXPECT_EQ(row_text(screen, 25).substr(0, 79), padded(row_tag(25)).substr(0, 79));
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 1))) << row;
+  EXPECT_EQ(row_text(screen, 24), blank_row());
+  expect_cursor(24, 1);
+}
+
+TEST_F(TextScreenTest, LongWriteAtTheBottomScrollsOnceForEveryFullRow) {
+  // 255 = 3 x 80 + 15: three wraps on row 24, the rest stays on row 24.
+  const std::string text = letters(255);
+  move_to(24, 1);
+  screen.write_text(text);
+  for (int row = 1; row <= 20; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 3))) << row;
+  EXPECT_EQ(row_text(screen, 21), text.substr(0, 80));
+  EXPECT_EQ(row_text(screen, 22), text.substr(80, 80));
+  EXPECT_EQ(row_text(screen, 23), text.substr(160, 80));
+  EXPECT_EQ(row_text(screen, 24), padded(text.substr(240)));
+  EXPECT_EQ(row_text(screen, 25), padded(row_tag(25)));
+  expect_cursor(24, 16);
+}
+
+TEST_F(TextScreenTest, LongWriteFromRowTwentyFiveLeavesItsFirstRowThere) {
+  const std::string text = letters(255);
+  move_to(25, 1);
+  screen.write_text(text);
+  EXPECT_EQ(row_text(screen, 25), text.substr(0, 80));
+  for (int row = 1; row <= 21; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 3))) << row;
+  EXPECT_EQ(row_text(screen, 22), text.substr(80, 80));
+  EXPECT_EQ(row_text(screen, 23), text.substr(160, 80));
+  EXPECT_EQ(row_text(screen, 24), padded(text.substr(240)));
+  expect_cursor(24, 16);
+}
+
+TEST_F(TextScreenTest, LongPrintAtTheBottomTakesANewLineFirst) {
+  const std::string text = letters(255);
+  move_to(24, 1);
+  screen.print_text(text);
+  // The fit rule's new line scrolls row 24's old content up first.
+  for (int row = 1; row <= 20; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 4))) << row;
+  EXPECT_EQ(row_text(screen, 21), text.substr(0, 80));
+  EXPECT_EQ(row_text(screen, 24), padded(text.substr(240)));
+  EXPECT_EQ(row_text(screen, 25), padded(row_tag(25)));
+  expect_cursor(24, 16);
+}
+
+TEST_F(TextScreenTest, ScrollMovesRowsUpWithoutMovingTheCursor) {
+  move_to(7, 7);
+  screen.scroll_text_area();
+  EXPECT_EQ(row_text(screen, 1), padded(row_tag(2)));
+  EXPECT_EQ(row_text(screen, 23), padded(row_tag(24)));
+  EXPECT_EQ(row_text(screen, 24), blank_row());
+  EXPECT_EQ(row_text(screen, 25), padded(row_tag(25)));
+  expect_cursor(7, 7);
+}
+
+struct LocateCase {
+  std::optional<int> row;
+  std::optional<int> column;
+  bool accepted;
+  Position after;  // from (12, 34)
+};
+
+class LocateCursorTest : public TextScreenTest, public ::testing::WithParamInterface<LocateCase> {};
+
+TEST_P(LocateCursorTest, AcceptsOnlyCellsOfTheScreen) {
+  const LocateCase& c = GetParam();
+  move_to(12, 34);
+  EXPECT_EQ(screen.locate_cursor(c.row, c.column), c.accepted);
+  expect_cursor(c.after.row, c.after.column);
+  for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, LocateCursorTest,
+    ::testing::Values(LocateCase{1, 1, true, {1, 1}}, LocateCase{25, 80, true, {25, 80}},
+                      LocateCase{0, 5, false, {12, 34}}, LocateCase{26, 5, false, {12, 34}},
+                      LocateCase{5, 0, false, {12, 34}}, LocateCase{5, 81, false, {12, 34}},
+                      LocateCase{-1, 5, false, {12, 34}}, LocateCase{5, -32768, false, {12, 34}},
+                      LocateCase{32767, 81, false, {12, 34}}, LocateCase{0, 0, false, {12, 34}},
+                      LocateCase{std::nullopt, 3, true, {12, 3}},
+                      LocateCase{20, std::nullopt, true, {20, 34}},
+                      LocateCase{std::nullopt, std::nullopt, true, {12, 34}},
+                      LocateCase{std::nullopt, 81, false, {12, 34}},
+                      LocateCase{26, std::nullopt, false, {12, 34}}));
+
+// The run-time error a test's error end received.
+struct RaisedError : std::runtime_error {
+  RaisedError(std::uint16_t n, std::uint32_t l) : std::runtime_error("run-time error"), number(n), location(l) {}
+  std::uint16_t number;
+  std::uint32_t location;
+};
+
+[[noreturn]] void throw_raised_error(std::uint16_t number, std::uint32_t location) {
+  throw RaisedError(number, location);
+}
+
+TEST_F(TextScreenTest, ProgramLocateRaisesErrorFiveOutOfRange) {
+  runtime::set_error_end(&throw_raised_error);
+  const struct {
+    std::optional<int> row, column;
+  } refused[] = {{0, 1}, {26, 1}, {1, 0}, {1, 81}, {std::nullopt, 0}, {99, std::nullopt}};
+  for (const auto& c : refused) {
+    move_to(12, 34);
+    try {
+      console::locate_cursor(screen, c.row, c.column);
+      ADD_FAILURE() << "no run-time error";
+    } catch (const RaisedError& error) {
+      EXPECT_EQ(error.number, 5);
+    }
+    expect_cursor(12, 34);
+  }
+  console::locate_cursor(screen, 25, 80);
+  expect_cursor(25, 80);
+}
+
+struct ByteCase {
+  const char* name;
+  std::uint8_t byte;
+  Position before;
+  Position after;
+};
+
+class ControlByteTest : public TextScreenTest, public ::testing::WithParamInterface<ByteCase> {};
+
+// The cursor moves and BEL write nothing and never scroll.
+TEST_P(ControlByteTest, MovesTheCursorAndWritesNothing) {
+  const ByteCase& c = GetParam();
+  move_to(c.before.row, c.before.column);
+  screen.write_text(std::string(1, static_cast<char>(c.byte)));
+  expect_cursor(c.after.row, c.after.column);
+  for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ControlByteTest,
+    ::testing::Values(ByteCase{"BellStays", 7, {9, 44}, {9, 44}},
+                      ByteCase{"BellStaysInColumn80", 7, {24, 80}, {24, 80}},
+                      ByteCase{"VtHomes", 11, {20, 30}, {1, 1}},
+                      ByteCase{"FsRight", 28, {5, 10}, {5, 11}},
+                      ByteCase{"FsWrapsRow5", 28, {5, 80}, {6, 1}},
+                      ByteCase{"FsWrapsRow23", 28, {23, 80}, {24, 1}},
+                      ByteCase{"FsStaysRow24", 28, {24, 80}, {24, 80}},
+                      ByteCase{"FsStaysRow25", 28, {25, 80}, {25, 80}},
+                      ByteCase{"GsLeft", 29, {5, 10}, {5, 9}},
+                      ByteCase{"GsToRowAbove", 29, {10, 1}, {9, 80}},
+                      ByteCase{"GsStaysAtHome", 29, {1, 1}, {1, 1}},
+                      ByteCase{"GsFromRow25", 29, {25, 1}, {24, 80}},
+                      ByteCase{"RsUp", 30, {10, 17}, {9, 17}},
+                      ByteCase{"RsStaysRow1", 30, {1, 17}, {1, 17}},
+                      ByteCase{"RsFromRow25", 30, {25, 17}, {24, 17}},
+                      ByteCase{"UsDown", 31, {10, 17}, {11, 17}},
+                      ByteCase{"UsDownToRow24", 31, {23, 17}, {24, 17}},
+                      ByteCase{"UsStaysRow24", 31, {24, 17}, {24, 17}},
+                      ByteCase{"UsStaysRow25", 31, {25, 17}, {25, 17}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextScreenTest, BellCountsOneBeepPerByte) {
+  move_to(4, 4);
+  screen.write_text("\a\a\a");
+  EXPECT_EQ(screen.beep_count(), 3u);
+}
+
+TEST_F(TextScreenTest, LineFeedAndCarriageReturnAreNewLines) {
+  for (const char* byte : {"\n", "\r"}) {
+    move_to(6, 50);
+    screen.write_text(byte);
+    expect_cursor(7, 1);
+  }
+  EXPECT_EQ(row_text(screen, 6), padded(row_tag(6)));
+}
+
+TEST_F(TextScreenTest, FormFeedClearsTheScreen) {
+  move_to(9, 9);
+  const auto clears = screen.clear_count();
+  screen.write_text("ab\fc");
+  EXPECT_EQ(screen.clear_count(), clears + 1);
+  EXPECT_EQ(row_text(screen, 1), padded("c"));
+  for (int row = 2; row <= kScreenRows; ++row) EXPECT_EQ(row_text(screen, row), blank_row());
+  expect_cursor(1, 2);
+}
+
+struct TabCase {
+  Position before;
+  int blanks;
+  Position after;
+};
+
+class TabTest : public TextScreenTest, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(TabTest, WritesBlanksToTheNextTabStop) {
+  const TabCase& c = GetParam();
+  move_to(c.before.row, 1);
+  screen.write_text(std::string(kScreenColumns - 1, '#'));  // row full of marks but column 80
+  move_to(c.before.row, c.before.column);
+  screen.write_text("\t");
+  const std::string row = row_text(screen, c.before.row);
+  for (int column = 1; column < kScreenColumns; ++column) {
+    const bool blanked = column >= c.before.column && column < c.before.column + c.blanks;
+    EXPECT_EQ(row[column - 1], blanked ? ' ' : '#') << "column " << column;
+  }
+  expect_cursor(c.after.row, c.after.column);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, TabTest,
+                         ::testing::Values(TabCase{{4, 1}, 8, {4, 9}}, TabCase{{4, 8}, 1, {4, 9}},
+                                           TabCase{{4, 9}, 8, {4, 17}}, TabCase{{4, 72}, 1, {4, 73}},
+                                           TabCase{{4, 73}, 8, {5, 1}}, TabCase{{4, 79}, 2, {5, 1}},
+                                           TabCase{{4, 80}, 1, {5, 1}}));
+
+TEST_F(TextScreenTest, TabAtTheBottomRightScrolls) {
+  move_to(24, 73);
+  screen.write_text("\t");
+  expect_cursor(24, 1);
+  EXPECT_EQ(row_text(screen, 23), padded(row_tag(24)));
+  EXPECT_EQ(row_text(screen, 24), blank_row());
+}
+
+TEST_F(TextScreenTest, NonControlBytesAreStoredAsCharacters) {
+  // Byte 8 is no backspace, 0 and 255 are stored as they are (and show blank).
+  std::string bytes;
+  for (int code = 0; code < 256; ++code) {
+    switch (code) {
+      case 7: case 9: case 10: case 11: case 12: case 13: case 28: case 29: case 30: case 31: break;
+      default: bytes += static_cast<char>(code);
+    }
+  }
+  ASSERT_EQ(bytes.size(), 246u);
+  move_to(1, 1);
+  screen.write_text(bytes);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int row = 1 + static_cast<int>(i) / kScreenColumns;
+    const int column = 1 + static_cast<int>(i) % kScreenColumns;
+    EXPECT_EQ(screen.cell(row, column).character, static_cast<std::uint8_t>(bytes[i])) << i;
+  }
+  expect_cursor(4, 7);  // 246 = 3 x 80 + 6
+  expect_text_colours();
+  EXPECT_EQ(screen.beep_count(), 0u);
+}
+
+TEST_F(TextScreenTest, ByteEightShowsAndMovesRight) {
+  move_to(14, 20);
+  screen.write_text("\b\b");
+  EXPECT_EQ(screen.cell(14, 20).character, 8);
+  EXPECT_EQ(screen.cell(14, 21).character, 8);
+  expect_cursor(14, 22);
+}
+
+}  // namespace
