@@ -1,10 +1,12 @@
 #include "runtime/program.h"
 
+#include <signal.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "console/keyboard.h"
 #include "console/screen_renderer.h"
 #include "console/terminal.h"
+#include "console/terminal_signals.h"
 #include "console/text_screen.h"
 #include "runtime/arithmetic.h"
 #include "runtime/run_time_error.h"
@@ -31,6 +34,7 @@ struct Program {
   console::Terminal terminal;
   std::string output;
   console::TerminalKeyboard keyboard;
+  console::TerminalSignals signals;
   app::CycleState cycle;
   bool screen_open = false;
 
@@ -48,9 +52,57 @@ void flush_screen() {
   if (!p.output.empty()) p.terminal.write_all(p.output);
 }
 
+void act_on_events(std::uint64_t events);
+
 Program::Program()
     : keyboard(
-          terminal, [] { flush_screen(); }, [] { end_program(kExitNormal); }) {}
+          terminal, [] { flush_screen(); }, [] { end_program(kExitNormal); }, act_on_events) {}
+
+// Input in raw mode again (modes taken afresh when `fresh_modes`), and the
+// whole screen drawn anew from the model.
+void resume_terminal(bool fresh_modes) {
+  Program& p = *program;
+  if (!fresh_modes) p.terminal.restore_input_modes();
+  p.keyboard.open_keyboard();
+  console::TerminalSignals::set_crash_restore(STDIN_FILENO, p.terminal.saved_input_modes());
+  const console::WindowSize size = p.terminal.window_size();
+  p.renderer.set_terminal_size(size.rows, size.columns);
+  p.renderer.invalidate();
+  flush_screen();
+}
+
+// Suspend: the terminal handed back as at the end, the process stopped; on
+// continuing, the shell's modes are taken afresh and the page repainted.
+void suspend() {
+  Program& p = *program;
+  flush_screen();
+  p.output.clear();
+  p.renderer.finish(p.screen, p.output);
+  p.terminal.write_all(p.output);
+  p.keyboard.close_keyboard();
+  p.signals.stop_process();
+  resume_terminal(true);
+}
+
+// The signals of the surroundings, acted on between keys.
+void act_on_events(std::uint64_t events) {
+  using console::signal_bit;
+  for (int ending : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+    if (events & signal_bit(ending)) end_program(128 + ending);
+  }
+  if (events & signal_bit(SIGTSTP)) {
+    suspend();
+  } else if (events & signal_bit(SIGCONT)) {
+    // Continued after a stop that was not ours: the terminal may show
+    // anything and be in any mode.
+    resume_terminal(false);
+  } else if (events & signal_bit(SIGWINCH)) {
+    const console::WindowSize size = program->terminal.window_size();
+    program->renderer.set_terminal_size(size.rows, size.columns);
+    program->renderer.invalidate();
+    flush_screen();
+  }
+}
 
 // The start-up checks, in order; each returns its message when it fails.
 const char* check_operating_system() {
@@ -117,8 +169,11 @@ void start_program() {
   if (const char* message = check_numeric_coprocessor()) fail_start(message);
 
   set_error_end(&report_and_end);
+  // Handlers first: a signal from now on restores the terminal.
+  program->terminal.watch_events(program->signals.install());
   open_text_screen();
   program->keyboard.open_keyboard();
+  console::TerminalSignals::set_crash_restore(STDIN_FILENO, program->terminal.saved_input_modes());
   app::run_calculation_cycle(program->screen, program->keyboard, program->cycle);
   end_program(kExitNormal);
 }

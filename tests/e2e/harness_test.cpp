@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/case_names.h"
+#include "tests/e2e/program_pages.h"
 #include "tests/e2e/pty_session.h"
 
 namespace e2e {
@@ -15,7 +17,9 @@ namespace {
 
 std::vector<std::string> shell(const std::string& script) { return {"/bin/sh", "-c", script}; }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // Finds the first row that reads exactly `text`; 0 when none does.
 int row_reading(const PtySession& session, const std::string& text) {
@@ -53,10 +57,23 @@ TEST(Harness, ShowsRowsBoxCharactersAndColours) {
   EXPECT_EQ(session.cell(5, 1).fg, -1);
   EXPECT_EQ(session.cell(5, 1).bg, -1);
   EXPECT_THROW(session.cell(26, 1), std::out_of_range);
+  // The pen after SGR 0 has the default colours again.
+  EXPECT_EQ(session.pen().fg, -1);
+  EXPECT_EQ(session.pen().bg, -1);
+  EXPECT_FALSE(session.pen().bold);
+}
+
+TEST(Harness, ReportsThePen) {
+  PtySession session(shell("printf '\\033[37;40;1;7m'; read x"));
+  ASSERT_TRUE(session.wait_until("SGR 37;40;1;7 taken", [&] { return session.pen().reverse; }));
+  EXPECT_EQ(session.pen().fg, 7);
+  EXPECT_EQ(session.pen().bg, 0);
+  EXPECT_TRUE(session.pen().bold);
 }
 
 TEST(Harness, TracksCursorPositionAndVisibility) {
-  PtySession session(shell("printf '\\033[?25l\\033[7;9H'; read x; printf '\\033[?25h\\033[2;3H'; read y"));
+  PtySession session(
+      shell("printf '\\033[?25l\\033[7;9H'; read x; printf '\\033[?25h\\033[2;3H'; read y"));
   ASSERT_TRUE(session.wait_until("the cursor hidden at row 7, column 9", [&] {
     return !session.cursor_visible() && session.cursor_row() == 7 && session.cursor_column() == 9;
   }));
@@ -79,6 +96,10 @@ struct EndCase {
   ExitStatus expected;
 };
 
+void PrintTo(const EndCase& c, std::ostream* out) {
+  *out << quoted(c.script) << " -> " << c.expected;
+}
+
 class HarnessEnd : public testing::TestWithParam<EndCase> {};
 
 TEST_P(HarnessEnd, ReportsHowTheChildEnded) {
@@ -91,12 +112,14 @@ INSTANTIATE_TEST_SUITE_P(Endings, HarnessEnd,
                          testing::Values(EndCase{"exit 0", ExitStatus::exited(0)},
                                          EndCase{"exit 3", ExitStatus::exited(3)},
                                          EndCase{"kill -TERM $$", ExitStatus::signalled(SIGTERM)},
-                                         EndCase{"kill -KILL $$", ExitStatus::signalled(SIGKILL)}));
+                                         EndCase{"kill -KILL $$", ExitStatus::signalled(SIGKILL)}),
+                         [](const auto& info) { return case_name(info.param.script); });
 
 TEST(Harness, AProgramThatCannotStartEndsWithStatus127) {
   PtySession session(std::vector<std::string>{"/nonexistent/program"});
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(127));
-  EXPECT_TRUE(contains(session.row_text(1), "cannot run /nonexistent/program")) << session.screen_dump();
+  EXPECT_TRUE(contains(session.row_text(1), "cannot run /nonexistent/program"))
+      << session.screen_dump();
 }
 
 TEST(Harness, WaitExitGivesUpAtItsDeadline) {
@@ -116,7 +139,8 @@ TEST(Harness, CtrlCInterruptsInTheInitialCookedModes) {
 TEST(Harness, AFailedWaitShowsTheScreen) {
   PtySession session(shell("printf hello; read x"));
   ASSERT_TRUE(session.wait_until([&] { return session.row_text(1) == "hello"; }));
-  testing::AssertionResult result = session.wait_until("something that never comes", [] { return false; }, 100ms);
+  testing::AssertionResult result = session.wait_until(
+      "something that never comes", [] { return false; }, 100ms);
   EXPECT_FALSE(result);
   EXPECT_TRUE(contains(result.message(), "something that never comes")) << result.message();
   EXPECT_TRUE(contains(result.message(), " 1 |hello")) << result.message();
@@ -124,7 +148,8 @@ TEST(Harness, AFailedWaitShowsTheScreen) {
 
 TEST(Harness, AWaitEndsWhenTheOutputEnds) {
   PtySession session(shell("printf bye"));
-  testing::AssertionResult result = session.wait_until("something that never comes", [] { return false; }, 60s);
+  testing::AssertionResult result = session.wait_until(
+      "something that never comes", [] { return false; }, 60s);
   EXPECT_FALSE(result);
   EXPECT_TRUE(contains(result.message(), "output ended")) << result.message();
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
@@ -159,18 +184,22 @@ TEST(Harness, ResizesBothSides) {
   EXPECT_EQ(session.rows(), 30);
   EXPECT_EQ(session.columns(), 100);
   session.type("\r");
-  ASSERT_TRUE(session.wait_until("the new size reported", [&] { return row_reading(session, "30 100") != 0; }));
+  ASSERT_TRUE(session.wait_until("the new size reported",
+                                 [&] { return row_reading(session, "30 100") != 0; }));
   EXPECT_EQ(session.cell(30, 100).text, " ");
   EXPECT_EQ(session.row_text(1, true).size(), 5u + 95u);
 }
 
 TEST(Harness, TracksTheAlternateScreen) {
-  PtySession session(shell("printf 'main\\033[?1049h\\033[Halt'; read x; printf '\\033[?1049l'; read y"));
-  ASSERT_TRUE(session.wait_until("the alternate screen",
-                                 [&] { return session.alternate_screen() && session.row_text(1) == "alt"; }));
+  PtySession session(
+      shell("printf 'main\\033[?1049h\\033[Halt'; read x; printf '\\033[?1049l'; read y"));
+  ASSERT_TRUE(session.wait_until("the alternate screen", [&] {
+    return session.alternate_screen() && session.row_text(1) == "alt";
+  }));
   session.type("\r");
-  ASSERT_TRUE(session.wait_until("the main screen back",
-                                 [&] { return !session.alternate_screen() && session.row_text(1) == "main"; }));
+  ASSERT_TRUE(session.wait_until("the main screen back", [&] {
+    return !session.alternate_screen() && session.row_text(1) == "main";
+  }));
 }
 
 struct ModesCase {
@@ -178,6 +207,10 @@ struct ModesCase {
   bool restored;
   const char* differing_field;  // a field named in the differences when not restored
 };
+
+void PrintTo(const ModesCase& c, std::ostream* out) {
+  *out << quoted(c.script) << (c.restored ? " restores the modes" : " changes the modes");
+}
 
 class HarnessModes : public testing::TestWithParam<ModesCase> {};
 
@@ -197,9 +230,41 @@ TEST_P(HarnessModes, DetectsWhetherTheModesWereRestored) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, HarnessModes,
     testing::Values(ModesCase{"true", true, ""}, ModesCase{"stty raw -echo", false, "c_lflag"},
-                    ModesCase{"stty -icrnl", false, "c_iflag"}, ModesCase{"stty -opost", false, "c_oflag"},
+                    ModesCase{"stty -icrnl", false, "c_iflag"},
+                    ModesCase{"stty -opost", false, "c_oflag"},
                     ModesCase{"stty intr ^X", false, "c_cc[0]"},
-                    ModesCase{"s=$(stty -g); stty raw -echo; stty \"$s\"", true, ""}));
+                    ModesCase{"s=$(stty -g); stty raw -echo; stty \"$s\"", true, ""}),
+    [](const auto& info) { return case_name(info.param.script); });
+
+struct HandBackCase {
+  const char* script;
+  const char* fault;  // named in the failure message; empty when the terminal is handed back
+};
+
+void PrintTo(const HandBackCase& c, std::ostream* out) { *out << quoted(c.script); }
+
+class HarnessHandBack : public testing::TestWithParam<HandBackCase> {};
+
+TEST_P(HarnessHandBack, TellsWhetherTheTerminalWasHandedBack) {
+  PtySession session(shell(GetParam().script));
+  ASSERT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  testing::AssertionResult result = terminal_handed_back(session);
+  if (std::string(GetParam().fault).empty()) {
+    EXPECT_TRUE(result);
+  } else {
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(contains(result.message(), GetParam().fault)) << result.message();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, HarnessHandBack,
+                         testing::Values(HandBackCase{"printf '\\033[37;40mx\\033[0m'", ""},
+                                         HandBackCase{"printf '\\033[?25l'", "cursor is hidden"},
+                                         HandBackCase{"printf '\\033[37;40m'",
+                                                      "colours are not reset"},
+                                         HandBackCase{"printf '\\033[?1049h'", "alternate screen"},
+                                         HandBackCase{"stty -echo", "terminal modes differ"}),
+                         [](const auto& info) { return case_name(info.param.script); });
 
 TEST(Harness, ReadsTheModesWhileTheChildRuns) {
   PtySession session(shell("stty raw -echo; printf ready; read x"));
@@ -207,7 +272,8 @@ TEST(Harness, ReadsTheModesWhileTheChildRuns) {
   std::optional<termios> now = session.termios_now();
   ASSERT_TRUE(now.has_value());
   EXPECT_EQ(now->c_lflag & (ECHO | ICANON | ISIG), 0u);
-  EXPECT_EQ(session.initial_termios().c_lflag & (ECHO | ICANON | ISIG), unsigned(ECHO | ICANON | ISIG));
+  EXPECT_EQ(session.initial_termios().c_lflag & (ECHO | ICANON | ISIG),
+            unsigned(ECHO | ICANON | ISIG));
 }
 
 TEST(Harness, LeavesNoProcessBehind) {

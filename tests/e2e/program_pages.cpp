@@ -72,7 +72,8 @@ Position entry_position(int n) {
 ScreenRows intro_page(std::string_view typed) {
   CellGrid grid;
   grid.put(2, 1, title_text);
-  grid.put(5, 1, blanks(5) + "This antenna is producing a broadside, bidirectional pattern and a low");
+  grid.put(5, 1,
+           blanks(5) + "This antenna is producing a broadside, bidirectional pattern and a low");
   grid.put(6, 1, blanks(5) + "angle radiation. The antenna is excelent for 40 - 80 meter DX'ing.");
   grid.put(8, 1, blanks(14) + "The antenna is suppose to have a Gain of appr. 6 dB.");
   grid.put(11, 1, blanks(9) + "!!!WARNING!!! Be very careful with the HF-burning !!!WARNING!!!");
@@ -99,7 +100,9 @@ ScreenRows result_page(const ResultTexts& values) {
   grid.put(16, 1, blanks(9) + "coil of 50 mm. length.    └╕╕╕╕╕╕╕╕┤ ─┴─");
   grid.put(17, 1, blanks(41) + "│ ┌┘ GND");
   grid.put(18, 1, blanks(41) + "└=████████████ 50 Ohm to TX/RX");
-  grid.put(20, 1, blanks(3) + "The antenna is to be tuned for minimal SWR by the coil and condencer unit.");
+  grid.put(
+      20, 1,
+      blanks(3) + "The antenna is to be tuned for minimal SWR by the coil and condencer unit.");
   grid.put(10, 9, values.vertical + "m.");
   grid.put(10, 36, values.vertical + "m.");
   grid.put(10, 63, values.vertical + "m.");
@@ -111,15 +114,16 @@ std::string screen_differences(const PtySession& session, const ScreenRows& expe
   std::ostringstream out;
   int count = 0;
   for (int row = 1; row <= screen_rows; ++row) {
-    std::vector<std::string> want =
-        row <= static_cast<int>(expected.size()) ? cells_of(expected[row - 1]) : std::vector<std::string>{};
+    std::vector<std::string> want = row <= static_cast<int>(expected.size())
+                                        ? cells_of(expected[row - 1])
+                                        : std::vector<std::string>{};
     want.resize(screen_columns, " ");
     for (int column = 1; column <= screen_columns; ++column) {
       std::string got = session.cell(row, column).text;
       if (got == want[column - 1]) continue;
       if (++count <= 20) {
-        out << "row " << row << " column " << column << ": expected " << cell_name(want[column - 1]) << ", got "
-            << cell_name(got) << "\n";
+        out << "row " << row << " column " << column << ": expected " << cell_name(want[column - 1])
+            << ", got " << cell_name(got) << "\n";
       }
     }
   }
@@ -133,11 +137,13 @@ std::string colour_differences(const PtySession& session) {
   for (int row = 1; row <= screen_rows; ++row) {
     for (int column = 1; column <= screen_columns; ++column) {
       TerminalCell cell = session.cell(row, column);
-      if (cell.fg == 7 && cell.bg == 0 && !cell.bold && !cell.reverse && !cell.blink && !cell.underline) continue;
+      if (cell.fg == 7 && cell.bg == 0 && !cell.bold && !cell.reverse && !cell.blink &&
+          !cell.underline)
+        continue;
       if (++count <= 10) {
         out << "row " << row << " column " << column << ": fg " << cell.fg << " bg " << cell.bg
-            << (cell.bold ? " bold" : "") << (cell.reverse ? " reverse" : "") << (cell.blink ? " blink" : "")
-            << (cell.underline ? " underline" : "") << "\n";
+            << (cell.bold ? " bold" : "") << (cell.reverse ? " reverse" : "")
+            << (cell.blink ? " blink" : "") << (cell.underline ? " underline" : "") << "\n";
       }
     }
   }
@@ -154,18 +160,20 @@ testing::AssertionResult shows(const PtySession& session, const ScreenRows& expe
 bool at_prompt(const PtySession& session, std::string_view typed) {
   Position cursor = entry_position(static_cast<int>(typed.size()) + 1);
   return session.cursor_visible() && session.cursor_row() == cursor.row &&
-         session.cursor_column() == cursor.column && screen_differences(session, intro_page(typed)).empty();
+         session.cursor_column() == cursor.column &&
+         screen_differences(session, intro_page(typed)).empty();
 }
 
 testing::AssertionResult wait_for_prompt(PtySession& session) {
-  testing::AssertionResult result =
-      session.wait_until("the introduction page asking for the frequency", [&] { return at_prompt(session); });
+  testing::AssertionResult result = session.wait_until(
+      "the introduction page asking for the frequency", [&] { return at_prompt(session); });
   if (!result) result << screen_differences(session, intro_page());
   return result;
 }
 
 bool waiting_on_result_page(const PtySession& session) {
-  return session.row_text(22) == blanks(9) + "Push Q to end, or any other button for a new calculation." &&
+  return session.row_text(22) ==
+             blanks(9) + "Push Q to end, or any other button for a new calculation." &&
          !session.cursor_visible() && session.cursor_row() == 23 && session.cursor_column() == 1;
 }
 
@@ -176,6 +184,27 @@ testing::AssertionResult wait_for_result_page(PtySession& session, const ResultT
   });
   if (!result) result << screen_differences(session, expected);
   return result;
+}
+
+testing::AssertionResult terminal_handed_back(const PtySession& session) {
+  std::string faults;
+  std::optional<termios> now = session.termios_now();
+  if (!now) {
+    faults += "the terminal modes cannot be read\n";
+  } else {
+    std::string differences = termios_differences(session.initial_termios(), *now);
+    if (!differences.empty())
+      faults += "the terminal modes differ from those at the start:\n" + differences;
+  }
+  if (!session.cursor_visible()) faults += "the cursor is hidden\n";
+  TerminalCell pen = session.pen();
+  if (pen.fg != -1 || pen.bg != -1 || pen.bold || pen.reverse || pen.blink || pen.underline) {
+    faults += "the colours are not reset: fg " + std::to_string(pen.fg) + " bg " +
+              std::to_string(pen.bg) + "\n";
+  }
+  if (session.alternate_screen()) faults += "the alternate screen is still showing\n";
+  if (faults.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << faults << session.screen_dump();
 }
 
 }  // namespace e2e

@@ -46,17 +46,23 @@ std::string colour_differences(const PtySession& session);
 // The terminal shows these rows exactly.
 testing::AssertionResult shows(const PtySession& session, const ScreenRows& expected);
 
-// The introduction page waits for the frequency with `typed` in the entry and the cursor shown after it.
+// The introduction page waits for the frequency with `typed` in the entry and the cursor shown
+// after it.
 bool at_prompt(const PtySession& session, std::string_view typed = {});
 
 // Waits for the introduction page with an empty entry and the cursor shown in column 57.
 testing::AssertionResult wait_for_prompt(PtySession& session);
 
-// The result page is complete and waits for a key: row 22 drawn, the cursor hidden at row 23, column 1.
+// The result page is complete and waits for a key: row 22 drawn, the cursor hidden at row 23,
+// column 1.
 bool waiting_on_result_page(const PtySession& session);
 
 // Waits for the result page for these values, waiting for its key.
 testing::AssertionResult wait_for_result_page(PtySession& session, const ResultTexts& values);
+
+// After the end: the terminal modes as at the start, the cursor shown, the colours reset,
+// and the main screen (not the alternate one) showing.
+testing::AssertionResult terminal_handed_back(const PtySession& session);
 
 // The row and column (1-based) where typing the n-th character of the entry (n from 1) lands.
 struct Position {

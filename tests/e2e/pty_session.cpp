@@ -94,8 +94,8 @@ void reset_child_signals() {
 
 std::string flags_text(const char* name, unsigned long expected, unsigned long actual) {
   std::ostringstream out;
-  out << name << ": expected 0" << std::oct << expected << ", got 0" << actual << " (differing bits 0"
-      << (expected ^ actual) << ")\n";
+  out << name << ": expected 0" << std::oct << expected << ", got 0" << actual
+      << " (differing bits 0" << (expected ^ actual) << ")\n";
   return out.str();
 }
 
@@ -115,15 +115,19 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
 
 std::string termios_differences(const termios& expected, const termios& actual) {
   std::string out;
-  if (expected.c_iflag != actual.c_iflag) out += flags_text("c_iflag", expected.c_iflag, actual.c_iflag);
-  if (expected.c_oflag != actual.c_oflag) out += flags_text("c_oflag", expected.c_oflag, actual.c_oflag);
-  if (expected.c_cflag != actual.c_cflag) out += flags_text("c_cflag", expected.c_cflag, actual.c_cflag);
-  if (expected.c_lflag != actual.c_lflag) out += flags_text("c_lflag", expected.c_lflag, actual.c_lflag);
+  if (expected.c_iflag != actual.c_iflag)
+    out += flags_text("c_iflag", expected.c_iflag, actual.c_iflag);
+  if (expected.c_oflag != actual.c_oflag)
+    out += flags_text("c_oflag", expected.c_oflag, actual.c_oflag);
+  if (expected.c_cflag != actual.c_cflag)
+    out += flags_text("c_cflag", expected.c_cflag, actual.c_cflag);
+  if (expected.c_lflag != actual.c_lflag)
+    out += flags_text("c_lflag", expected.c_lflag, actual.c_lflag);
   if (expected.c_line != actual.c_line) out += flags_text("c_line", expected.c_line, actual.c_line);
   for (int i = 0; i < NCCS; ++i) {
     if (expected.c_cc[i] != actual.c_cc[i]) {
-      out += "c_cc[" + std::to_string(i) + "]: expected " + std::to_string(expected.c_cc[i]) + ", got " +
-             std::to_string(actual.c_cc[i]) + "\n";
+      out += "c_cc[" + std::to_string(i) + "]: expected " + std::to_string(expected.c_cc[i]) +
+             ", got " + std::to_string(actual.c_cc[i]) + "\n";
     }
   }
   if (cfgetispeed(&expected) != cfgetispeed(&actual)) out += "input speed differs\n";
@@ -137,11 +141,11 @@ termios cooked_termios() {
   modes.c_oflag = OPOST | ONLCR;
   modes.c_cflag = CS8 | CREAD;
   modes.c_lflag = ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE;
-  modes.c_cc[VINTR] = 3;      // Ctrl+C
-  modes.c_cc[VQUIT] = 28;     // Ctrl+Backslash
-  modes.c_cc[VERASE] = 127;   // the Backspace key
-  modes.c_cc[VKILL] = 21;     // Ctrl+U
-  modes.c_cc[VEOF] = 4;       // Ctrl+D
+  modes.c_cc[VINTR] = 3;     // Ctrl+C
+  modes.c_cc[VQUIT] = 28;    // Ctrl+Backslash
+  modes.c_cc[VERASE] = 127;  // the Backspace key
+  modes.c_cc[VKILL] = 21;    // Ctrl+U
+  modes.c_cc[VEOF] = 4;      // Ctrl+D
   modes.c_cc[VTIME] = 0;
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VSTART] = 17;    // Ctrl+Q
@@ -191,7 +195,12 @@ void PtySession::start(const std::vector<std::string>& argv, Options options) {
   size.ws_col = static_cast<unsigned short>(columns_);
   termios modes = initial_termios_;
   pid_ = forkpty(&master_, nullptr, &modes, &size);
-  if (pid_ < 0) throw std::runtime_error(std::string("forkpty failed: ") + std::strerror(errno));
+  if (pid_ < 0) {
+    int error = errno;
+    vterm_free(vt_);
+    vt_ = nullptr;
+    throw std::runtime_error(std::string("forkpty failed: ") + std::strerror(error));
+  }
   if (pid_ == 0) {
     reset_child_signals();
     setenv("TERM", "xterm-256color", 1);
@@ -270,12 +279,18 @@ void PtySession::type(std::string_view bytes) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) throw std::runtime_error(std::string("write to pty: ") + std::strerror(errno));
-    if (Clock::now() >= end) throw std::runtime_error("the program does not take its input:\n" + screen_dump());
+    if (n < 0 && errno != EAGAIN)
+      throw std::runtime_error(std::string("write to pty: ") + std::strerror(errno));
+    if (Clock::now() >= end)
+      throw std::runtime_error("the program does not take its input:\n" + screen_dump());
     // The input queue is full: read output meanwhile so the program can go on.
     pollfd fds{master_, POLLIN | POLLOUT, 0};
     if (poll(&fds, 1, milliseconds_until(end)) > 0 && (fds.revents & POLLIN) != 0) pump(0);
   }
+}
+
+void PtySession::scribble(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
 testing::AssertionResult PtySession::wait_until(const std::function<bool()>& predicate,
@@ -283,20 +298,21 @@ testing::AssertionResult PtySession::wait_until(const std::function<bool()>& pre
   return wait_until("the expected screen", predicate, deadline);
 }
 
-testing::AssertionResult PtySession::wait_until(std::string_view what, const std::function<bool()>& predicate,
+testing::AssertionResult PtySession::wait_until(std::string_view what,
+                                                const std::function<bool()>& predicate,
                                                 std::chrono::milliseconds deadline) {
   auto end = Clock::now() + deadline;
   for (;;) {
     if (predicate()) return testing::AssertionSuccess();
     if (output_ended_ || master_ < 0) {
-      return testing::AssertionFailure() << "waiting for " << what
-                                         << ": the program's output ended first\n"
-                                         << screen_dump();
+      return testing::AssertionFailure()
+             << "waiting for " << what << ": the program's output ended first\n"
+             << screen_dump();
     }
     if (Clock::now() >= end) {
-      return testing::AssertionFailure() << "waited " << deadline.count() << " ms for " << what
-                                         << " in vain\n"
-                                         << screen_dump();
+      return testing::AssertionFailure()
+             << "waited " << deadline.count() << " ms for " << what << " in vain\n"
+             << screen_dump();
     }
     pump(milliseconds_until(end));
   }
@@ -322,7 +338,8 @@ ExitStatus PtySession::wait_exit(std::chrono::milliseconds deadline) {
       drain();
       return status_;
     }
-    if (r < 0 && errno != EINTR) throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
+    if (r < 0 && errno != EINTR)
+      throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
     if (Clock::now() >= end) return ExitStatus::still_running();
     // Wakes on output, on the end of the child (pidfd) or, without a pidfd, after a short poll.
     int timeout = milliseconds_until(end);
@@ -348,7 +365,8 @@ std::string PtySession::row_text(int row, bool keep_trailing_blanks) const {
 
 TerminalCell PtySession::cell(int row, int column) const {
   if (row < 1 || row > rows_ || column < 1 || column > columns_) {
-    throw std::out_of_range("cell(" + std::to_string(row) + ", " + std::to_string(column) + ") is off the screen");
+    throw std::out_of_range("cell(" + std::to_string(row) + ", " + std::to_string(column) +
+                            ") is off the screen");
   }
   VTermScreenCell raw;
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
@@ -356,7 +374,8 @@ TerminalCell PtySession::cell(int row, int column) const {
   if (raw.chars[0] == 0 || raw.chars[0] == static_cast<uint32_t>(-1)) {
     result.text = " ";
   } else {
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) append_utf8(result.text, raw.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i)
+      append_utf8(result.text, raw.chars[i]);
   }
   result.fg = palette_index(raw.fg);
   result.bg = palette_index(raw.bg);
@@ -369,13 +388,37 @@ TerminalCell PtySession::cell(int row, int column) const {
   return result;
 }
 
+TerminalCell PtySession::pen() const {
+  VTermState* state = vterm_obtain_state(vt_);
+  VTermValue value;
+  TerminalCell result;
+  result.text.clear();
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+  result.fg = palette_index(value.color);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+  result.bg = palette_index(value.color);
+  vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
+  result.bold = value.boolean != 0;
+  vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &value);
+  result.underline = value.number != 0;
+  vterm_state_get_penattr(state, VTERM_ATTR_ITALIC, &value);
+  result.italic = value.boolean != 0;
+  vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
+  result.blink = value.boolean != 0;
+  vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &value);
+  result.reverse = value.boolean != 0;
+  return result;
+}
+
 std::string PtySession::screen_dump() const {
   std::ostringstream out;
   out << "screen " << rows_ << " x " << columns_ << ", cursor at row " << cursor_row() << " column "
       << cursor_column() << (cursor_visible_ ? " (shown)" : " (hidden)")
-      << (alternate_screen_ ? ", alternate screen" : "") << (output_ended_ ? ", output ended" : "") << "\n";
+      << (alternate_screen_ ? ", alternate screen" : "") << (output_ended_ ? ", output ended" : "")
+      << "\n";
   out << "   |";
-  for (int column = 1; column <= columns_; ++column) out << (column % 10 == 0 ? char('0' + column / 10 % 10) : ' ');
+  for (int column = 1; column <= columns_; ++column)
+    out << (column % 10 == 0 ? char('0' + column / 10 % 10) : ' ');
   out << "|\n   |";
   for (int column = 1; column <= columns_; ++column) out << char('0' + column % 10);
   out << "|\n";

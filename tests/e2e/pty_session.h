@@ -77,6 +77,8 @@ class PtySession {
 
   // Sends bytes to the program as if typed; output is read meanwhile so neither side blocks.
   void type(std::string_view bytes);
+  // Draws bytes on the terminal as another program would, behind the program's back.
+  void scribble(std::string_view bytes);
 
   // Reads output until the predicate holds, the deadline passes or the output ends.
   testing::AssertionResult wait_until(const std::function<bool()>& predicate,
@@ -92,6 +94,8 @@ class PtySession {
   std::string row_text(int row, bool keep_trailing_blanks = false) const;
   // The cell at row r, column c (both 1-based).
   TerminalCell cell(int row, int column) const;
+  // The colours and attributes the next character would be written with (its text is empty).
+  TerminalCell pen() const;
   int cursor_row() const { return cursor_row_ + 1; }
   int cursor_column() const { return cursor_column_ + 1; }
   bool cursor_visible() const { return cursor_visible_; }

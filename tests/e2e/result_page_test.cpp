@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/e2e/case_names.h"
 #include "tests/e2e/program_pages.h"
 #include "tests/e2e/pty_session.h"
 
@@ -65,13 +66,19 @@ TEST(ResultPage, For3Point7MhzMatchesTheDrawingCellForCell) {
   EXPECT_EQ(session.cell(14, 40).text, "\u2524");
   EXPECT_EQ(session.cell(14, 41).text, "\u251c");
   EXPECT_EQ(session.cell(15, 35).text, "\u2514");
-  for (int column = 1; column <= 80; ++column) EXPECT_EQ(session.cell(10, column).width, 1) << column;
+  for (int column = 1; column <= 80; ++column)
+    EXPECT_EQ(session.cell(10, column).width, 1) << column;
 }
 
 struct FrequencyCase {
   const char* typed;
   ResultTexts shown;
 };
+
+void PrintTo(const FrequencyCase& c, std::ostream* out) {
+  *out << c.typed << " MHz -> " << quoted(c.shown.top_wire) << quoted(c.shown.section)
+       << quoted(c.shown.vertical);
+}
 
 class ResultPageValues : public testing::TestWithParam<FrequencyCase> {};
 
@@ -95,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FrequencyCase{"1000", {" .3 ", " .15 ", " 7E-002 "}},
                     FrequencyCase{"10000", {" 3E-002 ", " 2E-002 ", " 1E-002 "}},
                     FrequencyCase{"1000000", {" 0 ", " 0 ", " 0 "}},
-                    FrequencyCase{"0.0001", {" 3012800 ", " 1506400 ", " 731000 "}}));
+                    FrequencyCase{"0.0001", {" 3012800 ", " 1506400 ", " 731000 "}}),
+    [](const auto& info) { return case_name(info.param.typed); });
 
 TEST(ResultPage, AValueThatDoesNotFitItsRowStartsOnTheNext) {
   const std::string vertical = " 7.310000031719031E+031 ";  // 24 bytes
@@ -103,19 +111,22 @@ TEST(ResultPage, AValueThatDoesNotFitItsRowStartsOnTheNext) {
   PtySession session;
   ASSERT_TRUE(wait_for_prompt(session));
   session.type("1E-30\r");
-  ASSERT_TRUE(session.wait_until("the result page for 1E-30 MHz", [&] { return waiting_on_result_page(session); }));
+  ASSERT_TRUE(session.wait_until("the result page for 1E-30 MHz",
+                                 [&] { return waiting_on_result_page(session); }));
 
   // Row 10: the first two verticals fit after their lines; the third does not fit from column 63.
-  EXPECT_EQ(session.row_text(10), std::string(7, ' ') + vertical_line + vertical + "m." + vertical_line + vertical +
-                                      "m." + vertical_line);
-  // Row 11: the third value from column 1, over the line of column 8, and its unit in columns 25 and 26.
-  EXPECT_EQ(session.row_text(11), vertical + "m." + std::string(8, ' ') + vertical_line + std::string(26, ' ') +
-                                      vertical_line);
+  EXPECT_EQ(session.row_text(10), std::string(7, ' ') + vertical_line + vertical + "m." +
+                                      vertical_line + vertical + "m." + vertical_line);
+  // Row 11: the third value from column 1, over the line of column 8, and its unit in columns 25
+  // and 26.
+  EXPECT_EQ(session.row_text(11), vertical + "m." + std::string(8, ' ') + vertical_line +
+                                      std::string(26, ' ') + vertical_line);
   EXPECT_EQ(session.cell(11, 25).text, "m");
   EXPECT_EQ(session.cell(11, 26).text, ".");
-  EXPECT_EQ(session.row_text(12), std::string(7, ' ') + vertical_line + std::string(26, ' ') + vertical_line +
-                                      std::string(26, ' ') + vertical_line);
-  EXPECT_EQ(session.row_text(22), std::string(9, ' ') + "Push Q to end, or any other button for a new calculation.");
+  EXPECT_EQ(session.row_text(12), std::string(7, ' ') + vertical_line + std::string(26, ' ') +
+                                      vertical_line + std::string(26, ' ') + vertical_line);
+  EXPECT_EQ(session.row_text(22),
+            std::string(9, ' ') + "Push Q to end, or any other button for a new calculation.");
   EXPECT_EQ(colour_differences(session), "");
 }
 

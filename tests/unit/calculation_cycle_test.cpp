@@ -30,7 +30,7 @@ TEST_F(Cycle, ThreePointSevenShowsTheResultAndQEnds) {
     ScriptedKeys keys(std::string("3.7\r") + quit);
     EXPECT_EQ(run(keys), CycleEnd::kQuitKey) << quit;
     EXPECT_EQ(shown_row(screen, 3), "                                81.43 m.");
-    EXPECT_EQ(shown_row(screen, 10).substr(0, 17), "       │ 19.76 m.");
+    EXPECT_EQ(shown_row(screen, 10).substr(0, 19), "       │ 19.76 m.");
     EXPECT_EQ(screen.cursor_row(), 23);
     EXPECT_EQ(screen.cursor_column(), 1);
     EXPECT_EQ(state.key, quit);

@@ -205,7 +205,9 @@ TEST_P(NextEntryNumber, TakesTheNumberAfterBlanksAndStopsAfterTheComma) {
   const long double value = console::next_entry_number(line);
   EXPECT_EQ(value, c.value) << '"' << c.typed << '"';
   EXPECT_FALSE(std::signbit(value)) << '"' << c.typed << '"';
-  if (c.read_position_after >= 0) EXPECT_EQ(line.read_position, c.read_position_after);
+  if (c.read_position_after >= 0) {
+    EXPECT_EQ(line.read_position, c.read_position_after);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

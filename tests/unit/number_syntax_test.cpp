@@ -115,7 +115,7 @@ TEST_F(NumberSyntaxTest, ValueTable) {
     SCOPED_TRACE(c.text);
     const console::ParsedNumber parsed = parse(c.text);
     EXPECT_EQ(parsed.value, extended_of_decimal(c.value));
-    EXPECT_FALSE(std::signbit(parsed.value));
+    EXPECT_EQ(std::signbit(parsed.value), std::signbit(extended_of_decimal(c.value)));
     EXPECT_EQ(parsed.length, c.length);
   }
 }

@@ -298,10 +298,6 @@ std::string code_page_text(std::string_view utf8) {
 // Draws the result page for 3.7 MHz the way the page is built: each row
 // printed from column 1 and ended, the values placed afterwards.
 void draw_result_page(TextScreen& screen) {
-  struct Line {
-    int row;
-    const char* text;
-  };
   const std::string side(26, ' ');
   const std::vector<std::pair<int, std::string>> lines = {
       {1, std::string(24, ' ') + "The BOBTALE CURTAIN antenna."},

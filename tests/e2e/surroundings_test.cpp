@@ -1,0 +1,251 @@
+// What the surroundings can do to the program: signals from outside, a
+// hang-up, a resize, a huge paste, random bytes, and input from a pipe.
+// Whatever happens, the process ends or goes on as stated and the terminal
+// is left in the modes it had.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_session.h"
+
+namespace e2e {
+namespace {
+
+const std::string kPrompt = "                    What frequensy in MHz do you want ?";
+const std::string kResultRow3 = "                                81.43 m.";
+const std::string kClosingRow =
+    "         Push Q to end, or any other button for a new calculation.";
+
+std::string binary() { return std::getenv("BOBTALE_BINARY"); }
+
+testing::AssertionResult at_prompt(PtySession& session) {
+  return session.wait_until("the frequency prompt", [&] {
+    return session.row_text(16) == kPrompt && session.cursor_row() == 16 &&
+           session.cursor_column() == 57;
+  });
+}
+
+testing::AssertionResult at_result_page(PtySession& session) {
+  return session.wait_until("the 3.7 MHz result page", [&] {
+    return session.row_text(3) == kResultRow3 && session.row_text(22) == kClosingRow &&
+           session.cursor_row() == 23 && !session.cursor_visible();
+  });
+}
+
+void expect_modes_restored(const PtySession& session) {
+  const std::optional<termios> now = session.termios_now();
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(termios_differences(session.initial_termios(), *now), "");
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  bool at_result_page;  // else at the entry
+};
+
+class EndingSignal : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndingSignal, RestoresTheTerminalAndEndsWith128PlusTheSignal) {
+  const SignalCase& c = GetParam();
+  PtySession session;
+  ASSERT_TRUE(at_prompt(session));
+  if (c.at_result_page) {
+    session.type("3.7\r");
+    ASSERT_TRUE(at_result_page(session));
+  } else {
+    session.type("12");
+    ASSERT_TRUE(session.wait_until("the typed digits",
+                                   [&] { return session.row_text(16) == kPrompt + " 12"; }));
+  }
+  session.send_signal(c.signal);
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(128 + c.signal));
+  expect_modes_restored(session);
+  EXPECT_TRUE(session.cursor_visible());
+  // The page stays on the screen.
+  EXPECT_EQ(session.row_text(16).substr(0, kPrompt.size()),
+            c.at_result_page ? "         coil of 50 mm. length.    └╕╕╕╕╕╕╕╕┤ ─┴─" : kPrompt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         testing::Values(SignalCase{"TermAtResult", SIGTERM, true},
+                                         SignalCase{"HupAtEntry", SIGHUP, false},
+                                         SignalCase{"IntAtEntry", SIGINT, false},
+                                         SignalCase{"QuitAtResult", SIGQUIT, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HangUp, ClosingTheTerminalWhileTheProgramWaitsEndsIt) {
+  for (bool at_result : {false, true}) {
+    PtySession session;
+    ASSERT_TRUE(at_prompt(session));
+    if (at_result) {
+      session.type("3.7\r");
+      ASSERT_TRUE(at_result_page(session));
+    }
+    session.close_master();
+    const ExitStatus status = session.wait_exit();
+    // The hang-up signal or the end of input, whichever the program sees
+    // first: either way it ends at once, through its own end.
+    EXPECT_TRUE(status == ExitStatus::exited(128 + SIGHUP) || status == ExitStatus::exited(0))
+        << status;
+  }
+}
+
+TEST(Suspend, TstpThenContRepaintsThePageAndKeysStillWork) {
+  PtySession session;
+  ASSERT_TRUE(at_prompt(session));
+  session.type("3.7\r");
+  ASSERT_TRUE(at_result_page(session));
+  session.send_signal(SIGTSTP);
+  // On suspending, the terminal is handed back: the cursor is shown and the
+  // modes are those of before.
+  ASSERT_TRUE(session.wait_until("the cursor shown on suspend", [&] {
+    return session.cursor_visible();
+  }));
+  ASSERT_TRUE(session.wait_until("the terminal modes handed back", [&] {
+    const auto now = session.termios_now();
+    return now && termios_differences(session.initial_termios(), *now).empty();
+  }));
+  // Another program draws on the terminal meanwhile.
+  session.scribble("\x1b[2J\x1b[1;1Hsomething else");
+  session.send_signal(SIGCONT);
+  ASSERT_TRUE(at_result_page(session));
+  EXPECT_EQ(session.row_text(1), "                        The BOBTALE CURTAIN antenna.");
+  session.type("q");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  expect_modes_restored(session);
+}
+
+TEST(Resize, ASmallerTerminalShowsTheTopLeftAndTheFullSizeShowsThePageAgain) {
+  PtySession session;
+  ASSERT_TRUE(at_prompt(session));
+  session.type("3.7\r");
+  ASSERT_TRUE(at_result_page(session));
+
+  session.resize(20, 60);
+  const std::string row6_left =
+      "       ┌──────────────────────────┬─────────────────────────";
+  ASSERT_TRUE(session.wait_until("the page cut at 60 columns", [&] {
+    return session.row_text(6) == row6_left && session.row_text(1) ==
+                                                   "                        The BOBTALE CURTAIN antenna.";
+  }));
+  // Nothing wrapped onto the next row and nothing scrolled.
+  EXPECT_EQ(session.row_text(7), "       │                          │");
+  EXPECT_EQ(session.row_text(3), kResultRow3);
+
+  session.resize(25, 80);
+  ASSERT_TRUE(session.wait_until("the whole page again", [&] {
+    return session.row_text(6) ==
+               "       ┌──────────────────────────┬──────────────────────────┐" &&
+           session.row_text(10) ==
+               "       │ 19.76 m.                 │ 19.76 m.                 │ 19.76 m." &&
+           session.row_text(22) == kClosingRow;
+  }));
+  session.type("Q");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+}
+
+TEST(HostileInput, AHugePasteKeepsTheFirst255CharactersAndStaysResponsive) {
+  PtySession session;
+  ASSERT_TRUE(at_prompt(session));
+  session.type(std::string(100000, '1'));
+  ASSERT_TRUE(session.wait_until(
+      "the line full at row 19, column 71",
+      [&] {
+        return session.row_text(19) == std::string(71, '1') && session.cursor_row() == 19 &&
+               session.cursor_column() == 72;
+      },
+      30s));
+  EXPECT_EQ(session.row_text(18), std::string(80, '1'));
+  // 255 digits are no number: the introduction comes again, and answers.
+  session.type("\r");
+  ASSERT_TRUE(at_prompt(session));
+  EXPECT_EQ(session.row_text(17), "");
+  session.type("-1\r");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  expect_modes_restored(session);
+}
+
+TEST(HostileInput, RandomBytesNeverCrashOrPutARawControlByteOnTheTerminal) {
+  std::mt19937 random(20261222);
+  PtySession session;
+  ASSERT_TRUE(at_prompt(session));
+  for (int burst = 0; burst < 20; ++burst) {
+    std::string bytes(200, '\0');
+    for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+    // Keep the program in the dialogue: no Enter inside the noise.
+    for (char& b : bytes) {
+      if (b == '\r') b = 'x';
+    }
+    session.type(bytes);
+    session.type("\x1b\x1b");
+  }
+  // Whatever the noise left, Esc empties the line and a negative value ends.
+  session.type("\x1b");
+  ASSERT_TRUE(session.wait_until(
+      "the line emptied by Esc",
+      [&] { return session.row_text(16) == kPrompt && session.cursor_column() == 57; }, 10s));
+  session.type("-1\r");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  for (unsigned char byte : session.output_bytes()) {
+    EXPECT_TRUE(byte >= 0x20 || byte == 0x1b || byte == 0x07) << "raw control byte " << int(byte);
+    if (byte < 0x20 && byte != 0x1b && byte != 0x07) break;
+  }
+  expect_modes_restored(session);
+}
+
+TEST(PipeInput, KeysFromAPipeDrawThePagesAndEnd) {
+  PtySession session(std::vector<std::string>{
+      "/bin/sh", "-c", "printf '3.7\\nq' | \"$0\"; echo \" status=$?\"", binary()});
+  ASSERT_TRUE(session.wait_until("the status line", [&] {
+    return session.row_text(23).find("status=0") != std::string::npos;
+  }));
+  EXPECT_EQ(session.row_text(3), kResultRow3);
+  EXPECT_EQ(session.row_text(22), kClosingRow);
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  expect_modes_restored(session);
+}
+
+TEST(PipeInput, TheEndOfThePipeEndsTheProgramWhereverItWaits) {
+  for (const char* keys : {"", "3.", "3.7\\n"}) {
+    const std::string script = std::string("printf '") + keys + "' | \"$0\"; echo \" status=$?\"";
+    PtySession session(std::vector<std::string>{"/bin/sh", "-c", script, binary()});
+    EXPECT_TRUE(session.wait_until("the status line", [&] {
+      for (int row = 1; row <= 25; ++row) {
+        if (session.row_text(row).find("status=0") != std::string::npos) return true;
+      }
+      return false;
+    })) << keys;
+    EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  }
+}
+
+TEST(PipeOutput, OutputThatIsNoTerminalIsWrittenAllTheSame) {
+  const std::string command = "printf '3.7\\nq' | \"" + binary() + "\" > /dev/null; echo $?";
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[64] = {};
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+  ::pclose(pipe);
+  EXPECT_EQ(std::string(buffer, n), "0\n");
+
+  const std::string capture = "printf '3.7\\nq' | \"" + binary() + "\"";
+  FILE* out = ::popen(capture.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string bytes;
+  char chunk[4096];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, out)) > 0) bytes.append(chunk, got);
+  EXPECT_EQ(::pclose(out), 0);
+  EXPECT_NE(bytes.find("81.43"), std::string::npos);
+  EXPECT_NE(bytes.find("┌──"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,261 @@
+// The arithmetic mode, the recording of faults with their numbers, the
+// check points that act on them, and the report line of a run-time error.
+#include "runtime/arithmetic.h"
+
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "console/text_screen.h"
+#include "runtime/run_time_error.h"
+#include "tests/support/error_trap.h"
+#include "tests/support/mpfr_number.h"
+
+namespace {
+
+using runtime::Extended;
+using runtime::Single;
+using test_support::RaisedRunTimeError;
+
+constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
+constexpr Extended kLargest = std::numeric_limits<Extended>::max();
+
+// Returns the x87 control word.
+std::uint16_t x87_control_word() {
+  std::uint16_t word = 0;
+  asm volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+
+// Loads an x87 control word.
+void load_x87_control_word(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
+
+// Returns the SSE control and status register.
+unsigned sse_control() {
+  unsigned word = 0;
+  asm volatile("stmxcsr %0" : "=m"(word));
+  return word;
+}
+
+// Returns the error that check_arithmetic raises at `location`, or number 0
+// when it returns.
+RaisedRunTimeError check_at(std::uint32_t location) {
+  try {
+    runtime::check_arithmetic(location);
+  } catch (const RaisedRunTimeError& raised) {
+    return raised;
+  }
+  return RaisedRunTimeError{};
+}
+
+class ArithmeticTest : public ::testing::Test {
+ protected:
+  test_support::ErrorTrap trap;
+};
+
+TEST_F(ArithmeticTest, ModeIsSixtyFourBitsToNearestWithExceptionsMasked) {
+  load_x87_control_word(0x0E7F);  // 53-bit precision, rounding toward zero
+  std::fesetround(FE_UPWARD);
+  std::feraiseexcept(FE_OVERFLOW | FE_INEXACT);
+  runtime::set_arithmetic_mode();
+  const std::uint16_t word = x87_control_word();
+  EXPECT_EQ(word & 0x3F, 0x3F);          // every exception masked
+  EXPECT_EQ((word >> 8) & 3, 3);         // 64-bit significand
+  EXPECT_EQ((word >> 10) & 3, 0);        // to nearest
+  EXPECT_EQ(sse_control() & 0xFFFF, 0x1F80u);  // masked, to nearest, no flag, no flush to zero
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+  EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+
+  // 1/3 is then the exact quotient rounded once to 64 bits.
+  test_support::MpfrNumber third(test_support::kExtendedBits);
+  mpfr_set_ui(third, 1, MPFR_RNDN);
+  mpfr_div_ui(third, third, 3, MPFR_RNDN);
+  EXPECT_EQ(runtime::divide(1, 3), mpfr_get_ld(third, MPFR_RNDN));
+}
+
+// The fault numbers of one operation each.
+struct FaultCase {
+  const char* name;
+  Extended (*operation)();
+  std::uint16_t pending;
+};
+
+TEST_F(ArithmeticTest, ClassificationOfFaults) {
+  const FaultCase cases[] = {
+      {"1 / 0", [] { return runtime::divide(1, 0); }, 11},
+      {"-1 / 0", [] { return runtime::divide(-1, 0); }, 11},
+      {"0 / 0", [] { return runtime::divide(0, 0); }, 11},
+      {"inf / inf", [] { return runtime::divide(kInfinity, kInfinity); }, 11},
+      {"largest / 0.5", [] { return runtime::divide(kLargest, 0.5L); }, 6},
+      {"1 / 3", [] { return runtime::divide(1, 3); }, 0},
+      {"inf * 0", [] { return runtime::multiply(kInfinity, 0); }, 5},
+      {"largest * 2", [] { return runtime::multiply(kLargest, 2); }, 6},
+      {"-largest * 2", [] { return runtime::multiply(-kLargest, 2); }, 6},
+      {"quiet NaN * 1", [] { return runtime::multiply(std::numeric_limits<Extended>::quiet_NaN(), 1); }, 0},
+      {"smallest normal * 0.5", [] { return runtime::multiply(std::numeric_limits<Extended>::min(), 0.5L); }, 0},
+      {"round signalling NaN", [] {
+         return runtime::round_to_integer(std::numeric_limits<Extended>::signaling_NaN());
+       }, 5},
+      {"round 1e4000", [] { return runtime::round_to_integer(1e4000L); }, 0},
+      {"store 1e39", [] { return static_cast<Extended>(runtime::store_single(1e39L)); }, 6},
+      {"store -1e39", [] { return static_cast<Extended>(runtime::store_single(-1e39L)); }, 6},
+      {"store the largest Single", [] { return static_cast<Extended>(runtime::store_single(0x1p128L - 0x1p104L)); }, 0},
+      // The midpoint above the largest Single rounds to even, that is up: overflow.
+      {"store 2^128 - 2^103", [] { return static_cast<Extended>(runtime::store_single(0x1p128L - 0x1p103L)); }, 6},
+      {"store just below that", [] {
+         return static_cast<Extended>(runtime::store_single(0x1p128L - 0x1p103L - 0x1p64L));
+       }, 0},
+      {"store 1e-46", [] { return static_cast<Extended>(runtime::store_single(1e-46L)); }, 0},
+      {"store -1e-46", [] { return static_cast<Extended>(runtime::store_single(-1e-46L)); }, 0},
+      {"store signalling NaN", [] {
+         return static_cast<Extended>(runtime::store_single(std::numeric_limits<Extended>::signaling_NaN()));
+       }, 5},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    runtime::error_state() = runtime::ErrorState{};
+    c.operation();
+    EXPECT_EQ(runtime::error_state().pending_error, c.pending);
+    // A recorded fault leaves the unit in the mode with its flags cleared.
+    if (c.pending != 0) {
+      EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+    }
+  }
+}
+
+TEST_F(ArithmeticTest, FaultyOperationsDeliverTheirMaskedResults) {
+  EXPECT_EQ(runtime::divide(1, 0), kInfinity);
+  EXPECT_EQ(runtime::divide(-1, 0), -kInfinity);
+  EXPECT_TRUE(std::isnan(runtime::divide(0, 0)));
+  EXPECT_EQ(runtime::store_single(1e39L), std::numeric_limits<Single>::infinity());
+  EXPECT_EQ(runtime::store_single(-1e39L), -std::numeric_limits<Single>::infinity());
+  EXPECT_EQ(runtime::store_single(0x1p128L - 0x1p103L - 0x1p64L), std::numeric_limits<Single>::max());
+  const Single tiny = runtime::store_single(1e-46L);
+  EXPECT_EQ(tiny, 0.0f);
+  EXPECT_FALSE(std::signbit(tiny));
+  const Single negative_tiny = runtime::store_single(-1e-46L);
+  EXPECT_EQ(negative_tiny, 0.0f);
+  EXPECT_TRUE(std::signbit(negative_tiny));
+  EXPECT_EQ(runtime::store_single(1e-45L), 0x1p-149f);  // a subnormal, no fault
+  EXPECT_EQ(runtime::store_single(-0.0L), 0.0f);
+  EXPECT_TRUE(std::signbit(runtime::store_single(-0.0L)));
+}
+
+TEST_F(ArithmeticTest, RoundToIntegerTiesToEven) {
+  struct Row {
+    Extended value;
+    Extended whole;
+  };
+  const Row rows[] = {{12.5L, 12},  {13.5L, 14},  {0.5L, 0},   {1.5L, 2},          {2.5L, 2},
+                      {-12.5L, -12}, {-13.5L, -14}, {12.4999L, 12}, {12.5001L, 13}, {0x1p62L + 0.5L, 0x1p62L}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<double>(row.value));
+    EXPECT_EQ(runtime::round_to_integer(row.value), row.whole);
+  }
+  EXPECT_TRUE(std::signbit(runtime::round_to_integer(-0.25L)));
+  EXPECT_EQ(runtime::error_state().pending_error, 0);
+}
+
+TEST_F(ArithmeticTest, FirstFaultCountsAndIsReportedAtTheNextCheckPoint) {
+  runtime::divide(1, 0);          // error 11
+  runtime::multiply(kLargest, 2);  // error 6, dropped
+  EXPECT_EQ(runtime::error_state().pending_error, 11);
+  const Single clean = runtime::store_single(runtime::divide(1, 4));  // a clean step in between
+  EXPECT_EQ(clean, 0.25f);
+  const RaisedRunTimeError raised = check_at(229);
+  EXPECT_EQ(raised.number, 11);
+  EXPECT_EQ(raised.location, 229u);
+  EXPECT_EQ(runtime::error_state().pending_error, 0);
+  EXPECT_EQ(runtime::error_state().error_number, 11);
+  EXPECT_EQ(runtime::error_state().error_location, 229u);
+}
+
+TEST_F(ArithmeticTest, CheckPointPassesWithoutAFault) {
+  runtime::store_single(runtime::divide(150.64, 3.7f));
+  EXPECT_EQ(check_at(229).number, 0);
+  runtime::store_single(1e39L);
+  EXPECT_EQ(check_at(175).number, 6);
+  EXPECT_EQ(check_at(187).number, 0);  // the check clears the pending fault
+}
+
+TEST_F(ArithmeticTest, RunTimeErrorSetsTheModeAgain) {
+  load_x87_control_word(0x0A7F);  // 53-bit precision, rounding toward +infinity
+  try {
+    runtime::raise_run_time_error(5, 12);
+    ADD_FAILURE() << "raise_run_time_error returned";
+  } catch (const RaisedRunTimeError& raised) {
+    EXPECT_EQ(raised.number, 5);
+    EXPECT_EQ(raised.location, 12u);
+  }
+  EXPECT_EQ((x87_control_word() >> 8) & 0xF, 3);  // 64 bits, to nearest
+  EXPECT_EQ(runtime::error_state().error_number, 5);
+  EXPECT_EQ(runtime::error_state().error_location, 12u);
+}
+
+TEST(ArithmeticDeathTest, WithoutAnInstalledEndTheRunAbortsSilently) {
+  runtime::set_error_end(nullptr);
+  EXPECT_DEATH(runtime::raise_run_time_error(6, 175), "^$");
+}
+
+// The row's 80 characters with the trailing blanks removed.
+std::string row_text(const console::TextScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= console::kScreenColumns; ++column) {
+    text += static_cast<char>(screen.cell(row, column).character);
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST_F(ArithmeticTest, ReportLineStartsOnANewRow) {
+  struct Row {
+    int row;
+    int column;
+    std::uint16_t number;
+    std::uint32_t location;
+    int report_row;
+    const char* text;
+  };
+  const Row rows[] = {
+      {17, 1, 6, 229, 18, "Error 6  at pgm-ctr: 229"},  // already in column 1: still a new row
+      {16, 60, 6, 175, 17, "Error 6  at pgm-ctr: 175"},
+      {3, 5, 11, 840, 4, "Error 11  at pgm-ctr: 840"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    console::TextScreen screen;
+    screen.take_over(row.row, row.column);
+    runtime::report_run_time_error(screen, row.number, row.location);
+    EXPECT_EQ(row_text(screen, row.report_row), row.text);
+    EXPECT_EQ(screen.cell(row.report_row, static_cast<int>(std::string(row.text).size()) + 1).character, ' ');
+    EXPECT_EQ(screen.cursor_row(), row.report_row);
+    EXPECT_EQ(screen.cursor_column(), static_cast<int>(std::string(row.text).size()) + 2);
+  }
+}
+
+TEST_F(ArithmeticTest, ReportOfErrorSixIsTwentyFiveBytesWithTheCursorInColumn26) {
+  console::TextScreen screen;
+  screen.take_over(17, 1);
+  runtime::report_run_time_error(screen, 6, 229);
+  EXPECT_EQ(row_text(screen, 18) + " ", "Error 6  at pgm-ctr: 229 ");
+  EXPECT_EQ(screen.cursor_row(), 18);
+  EXPECT_EQ(screen.cursor_column(), 26);
+  EXPECT_EQ(row_text(screen, 17), "");
+}
+
+TEST_F(ArithmeticTest, ReportOnTheLastTextRowScrolls) {
+  console::TextScreen screen;
+  screen.take_over(24, 1);
+  screen.write_text("last");
+  runtime::report_run_time_error(screen, 6, 175);
+  EXPECT_EQ(row_text(screen, 23), "last");
+  EXPECT_EQ(row_text(screen, 24), "Error 6  at pgm-ctr: 175");
+  EXPECT_EQ(screen.cursor_row(), 24);
+  EXPECT_EQ(screen.cursor_column(), 26);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// A scripted stand-in for the terminal layer's system calls: bytes waiting
+// on the input, bytes that arrive only while the caller waits, pauses,
+// hang-ups, events, and injected EINTR, short writes and failures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/terminal.h"
+
+namespace console::fakes {
+
+class FakeSystemCalls final : public SystemCalls {
+ public:
+  static constexpr int kInput = 0;
+  static constexpr int kOutput = 1;
+  static constexpr int kEvents = 7;
+
+  // Something that happens while the caller waits in poll (timeout not 0),
+  // in order.
+  struct Arrival {
+    enum class Kind { bytes, pause, hang_up, event } kind;
+    std::string data;
+  };
+  static Arrival bytes(std::string data) { return {Arrival::Kind::bytes, std::move(data)}; }
+  static Arrival pause() { return {Arrival::Kind::pause, {}}; }
+  static Arrival hang_up() { return {Arrival::Kind::hang_up, {}}; }
+  static Arrival event(char code) { return {Arrival::Kind::event, std::string(1, code)}; }
+
+  FakeSystemCalls() {
+    modes.c_iflag = ICRNL | IXON | BRKINT;
+    modes.c_oflag = OPOST | ONLCR;
+    modes.c_cflag = CS8 | CREAD;
+    modes.c_lflag = ECHO | ICANON | ISIG | IEXTEN | ECHOE;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    modes.c_cc[VINTR] = 3;
+  }
+
+  // Puts bytes on the input, waiting to be read now.
+  void type(std::string_view text) { input.insert(input.end(), text.begin(), text.end()); }
+
+  // The bytes still unread on the input.
+  std::string unread() const { return std::string(input.begin(), input.end()); }
+
+  std::size_t count(std::string_view entry) const {
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), entry));
+  }
+
+  ssize_t read(int fd, void* buffer, std::size_t size) override {
+    if (fd == kEvents) {
+      if (event_pipe.empty()) {
+        errno = EAGAIN;
+        return -1;
+      }
+      const std::size_t n = std::min(size, event_pipe.size());
+      std::memcpy(buffer, event_pipe.data(), n);
+      event_pipe.erase(0, n);
+      return static_cast<ssize_t>(n);
+    }
+    log.push_back("read");
+    if (read_eintr > 0) {
+      --read_eintr;
+      errno = EINTR;
+      return -1;
+    }
+    if (read_error != 0) {
+      errno = read_error;
+      return -1;
+    }
+    if (!input.empty()) {
+      const std::size_t n = std::min(size, input.size());
+      std::copy_n(input.begin(), n, static_cast<char*>(buffer));
+      input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(n));
+      return static_cast<ssize_t>(n);
+    }
+    if (hung_up) return 0;
+    ADD_FAILURE() << "read on an empty input would block";
+    errno = EAGAIN;
+    return -1;
+  }
+
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    EXPECT_EQ(fd, kOutput);
+    if (write_eintr > 0) {
+      --write_eintr;
+      errno = EINTR;
+      return -1;
+    }
+    if (write_eagain > 0) {
+      --write_eagain;
+      errno = EAGAIN;
+      return -1;
+    }
+    if (write_error != 0) {
+      errno = write_error;
+      return -1;
+    }
+    std::size_t n = size;
+    if (!write_limits.empty()) {
+      n = std::min(n, write_limits.front());
+      write_limits.pop_front();
+    }
+    output.append(static_cast<const char*>(data), n);
+    return static_cast<ssize_t>(n);
+  }
+
+  int poll(pollfd* fds, nfds_t count, int timeout_ms) override {
+    log.push_back("poll " + std::to_string(timeout_ms));
+    if (poll_eintr > 0) {
+      --poll_eintr;
+      errno = EINTR;
+      return -1;
+    }
+    for (;;) {
+      int ready = 0;
+      for (nfds_t i = 0; i < count; ++i) {
+        fds[i].revents = 0;
+        if (fds[i].fd == kInput) {
+          if (!input.empty()) fds[i].revents |= POLLIN;
+          if (hung_up) fds[i].revents |= POLLHUP;
+        } else if (fds[i].fd == kEvents) {
+          if (!event_pipe.empty()) fds[i].revents |= POLLIN;
+        } else if (fds[i].fd == kOutput) {
+          fds[i].revents |= POLLOUT;
+        }
+        if (fds[i].revents != 0) ++ready;
+      }
+      if (ready > 0) return ready;
+      if (timeout_ms == 0) return 0;
+      if (arrivals.empty()) {
+        if (timeout_ms > 0) return 0;
+        ADD_FAILURE() << "a wait with no limit and nothing left to arrive";
+        hung_up = true;
+        continue;
+      }
+      const Arrival next = arrivals.front();
+      arrivals.pop_front();
+      switch (next.kind) {
+        case Arrival::Kind::bytes: type(next.data); break;
+        case Arrival::Kind::pause:
+          if (timeout_ms > 0) return 0;  // the time limit passes
+          break;
+        case Arrival::Kind::hang_up: hung_up = true; break;
+        case Arrival::Kind::event: event_pipe += next.data; break;
+      }
+    }
+  }
+
+  int isatty(int fd) override { return (fd == kInput ? input_is_terminal : output_is_terminal) ? 1 : 0; }
+
+  int tcgetattr(int fd, termios* out) override {
+    EXPECT_EQ(fd, kInput);
+    log.push_back("tcgetattr");
+    if (tcgetattr_error != 0) {
+      errno = tcgetattr_error;
+      return -1;
+    }
+    *out = modes;
+    return 0;
+  }
+
+  int tcsetattr(int fd, int action, const termios* in) override {
+    EXPECT_EQ(fd, kInput);
+    log.push_back("tcsetattr");
+    if (tcsetattr_eintr > 0) {
+      --tcsetattr_eintr;
+      errno = EINTR;
+      return -1;
+    }
+    set_actions.push_back(action);
+    modes = *in;
+    return 0;
+  }
+
+  int get_window_size(int fd, winsize* size) override {
+    if (fd != kOutput || !has_window) {
+      errno = ENOTTY;
+      return -1;
+    }
+    *size = window;
+    return 0;
+  }
+
+  // The input.
+  std::deque<char> input;
+  std::deque<Arrival> arrivals;
+  bool hung_up = false;
+  bool input_is_terminal = true;
+  bool output_is_terminal = true;
+  int poll_eintr = 0;  // polls still to fail with EINTR
+  int read_eintr = 0;  // reads still to fail with EINTR
+  int read_error = 0;  // errno of every read, 0 for none
+  std::string event_pipe;
+
+  // The modes of the fake terminal and the tcsetattr actions used.
+  termios modes{};
+  std::vector<int> set_actions;
+  int tcgetattr_error = 0;
+  int tcsetattr_eintr = 0;
+
+  // The output.
+  std::string output;
+  std::deque<std::size_t> write_limits;  // the most each next write takes
+  int write_eintr = 0;
+  int write_eagain = 0;  // writes still to find the output full
+  int write_error = 0;
+
+  bool has_window = false;
+  winsize window{};
+
+  // The calls in order ("poll <timeout>", "read", "tcgetattr", "tcsetattr"),
+  // and whatever a test adds.
+  std::vector<std::string> log;
+};
+
+}  // namespace console::fakes

@@ -1,0 +1,426 @@
+// The key decoder: terminal bytes in, key strings out.
+
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace console {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+// The key string of an extended key: byte 0, then its code.
+std::string ext(int code) { return std::string{'\0', static_cast<char>(code)}; }
+
+std::string key_string(const KeyPress& key) {
+  if (key.character != 0) return std::string(1, static_cast<char>(key.character));
+  return ext(key.key_code);
+}
+
+// Feeds every byte, then settles as the keyboard does after the Esc pause,
+// and returns the key strings in the order delivered.
+Keys decode(std::string_view bytes) {
+  KeyDecoder decoder;
+  Keys keys;
+  KeyPress key;
+  for (const char byte : bytes) {
+    if (decoder.feed(static_cast<std::uint8_t>(byte), key) == KeyDecoder::Result::key) {
+      keys.push_back(key_string(key));
+    }
+    while (decoder.take_ready(key)) keys.push_back(key_string(key));
+  }
+  if (decoder.settle(key)) keys.push_back(key_string(key));
+  EXPECT_FALSE(decoder.pending());
+  return keys;
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  Keys keys;
+};
+
+// Every case: the bytes a terminal sends and the keys the PC keyboard would
+// have delivered.
+std::vector<DecodeCase> decode_cases() {
+  const std::string esc = "\x1b";
+  return {
+      // Characters and control keys.
+      {"letter", "q", {"q"}},
+      {"capital letter", "Q", {"Q"}},
+      {"digit and punctuation", "7.", {"7", "."}},
+      {"space", " ", {" "}},
+      {"tilde", "~", {"~"}},
+      {"Ctrl+A", "\x01", {"\x01"}},
+      {"Ctrl+C", "\x03", {"\x03"}},
+      {"Ctrl+Z", "\x1a", {"\x1a"}},
+      {"Backspace as DEL", "\x7f", {"\x08"}},
+      {"Backspace as Ctrl+H", "\x08", {"\x08"}},
+      {"Enter", "\r", {"\r"}},
+      {"Ctrl+J", "\n", {"\n"}},
+      {"Tab", "\t", {"\t"}},
+      {"Ctrl+@", std::string(1, '\0'), {ext(3)}},
+
+      // UTF-8 characters of code page 437, and others.
+      {"e acute", "\xc3\xa9", {"\x82"}},
+      {"C cedilla", "\xc3\x87", {"\x80"}},
+      {"box vertical", "\xe2\x94\x82", {"\xb3"}},
+      {"full block", "\xe2\x96\x88", {"\xdb"}},
+      {"alpha", "\xce\xb1", {"\xe0"}},
+      {"no-break space", "\xc2\xa0", {"\xff"}},
+      {"euro sign, not in the code page", "\xe2\x82\xac", {}},
+      {"emoji, not in the code page", "\xf0\x9f\x98\x80", {}},
+      {"smiley, typed only as a control byte", "\xe2\x98\xba", {}},
+      {"broken character, then a letter", "\xc3" "a", {"a"}},
+      {"broken character, then a character", "\xc3\xc3\xa9", {"\x82"}},
+      {"stray continuation byte", "\x80", {}},
+      {"overlong two-byte form", "\xc0\xaf", {}},
+      {"overlong three-byte form", "\xe0\x80\xaf", {}},
+      {"surrogate", "\xed\xa0\x80", {}},
+      {"byte UTF-8 never uses", "\xff", {}},
+      {"character cut short at the end", "\xe2\x94", {}},
+
+      // F1 to F12: xterm, VTE, tmux and screen.
+      {"F1 xterm", esc + "OP", {ext(59)}},
+      {"F2 xterm", esc + "OQ", {ext(60)}},
+      {"F3 xterm", esc + "OR", {ext(61)}},
+      {"F4 xterm", esc + "OS", {ext(62)}},
+      {"F5", esc + "[15~", {ext(63)}},
+      {"F6", esc + "[17~", {ext(64)}},
+      {"F7", esc + "[18~", {ext(65)}},
+      {"F8", esc + "[19~", {ext(66)}},
+      {"F9", esc + "[20~", {ext(67)}},
+      {"F10", esc + "[21~", {ext(68)}},
+      {"F11", esc + "[23~", {ext(133)}},
+      {"F12", esc + "[24~", {ext(134)}},
+      {"F1 CSI form", esc + "[P", {ext(59)}},
+      // rxvt and PuTTY.
+      {"F1 rxvt", esc + "[11~", {ext(59)}},
+      {"F2 rxvt", esc + "[12~", {ext(60)}},
+      {"F3 rxvt", esc + "[13~", {ext(61)}},
+      {"F4 rxvt", esc + "[14~", {ext(62)}},
+      // The Linux console.
+      {"F1 Linux console", esc + "[[A", {ext(59)}},
+      {"F2 Linux console", esc + "[[B", {ext(60)}},
+      {"F3 Linux console", esc + "[[C", {ext(61)}},
+      {"F4 Linux console", esc + "[[D", {ext(62)}},
+      {"F5 Linux console", esc + "[[E", {ext(63)}},
+
+      // Modified function keys.
+      {"Shift+F1 xterm", esc + "[1;2P", {ext(84)}},
+      {"Alt+F1 xterm", esc + "[1;3P", {ext(104)}},
+      {"Ctrl+F1 xterm", esc + "[1;5P", {ext(94)}},
+      {"Shift+F4 xterm", esc + "[1;2S", {ext(87)}},
+      {"Shift+F1 older xterm", esc + "O2P", {ext(84)}},
+      {"Ctrl+F2 older xterm", esc + "O5Q", {ext(95)}},
+      {"Shift+F5", esc + "[15;2~", {ext(88)}},
+      {"Ctrl+F5", esc + "[15;5~", {ext(98)}},
+      {"Alt+F5", esc + "[15;3~", {ext(108)}},
+      {"Shift+F10", esc + "[21;2~", {ext(93)}},
+      {"Ctrl+F10", esc + "[21;5~", {ext(103)}},
+      {"Alt+F10", esc + "[21;3~", {ext(113)}},
+      {"Shift+F11", esc + "[23;2~", {ext(135)}},
+      {"Shift+F12", esc + "[24;2~", {ext(136)}},
+      {"Ctrl+F11", esc + "[23;5~", {ext(137)}},
+      {"Ctrl+F12", esc + "[24;5~", {ext(138)}},
+      {"Alt+F11", esc + "[23;3~", {ext(139)}},
+      {"Alt+F12", esc + "[24;3~", {ext(140)}},
+      {"Shift+F3 rxvt (F13)", esc + "[25~", {ext(86)}},
+      {"Shift+F10 rxvt (F20)", esc + "[34~", {ext(93)}},
+      {"Shift+F11 rxvt", esc + "[23$", {ext(135)}},
+      {"Shift+F12 rxvt", esc + "[24$", {ext(136)}},
+      {"Ctrl+F1 rxvt", esc + "[11^", {ext(94)}},
+      {"Ctrl+F12 rxvt", esc + "[24^", {ext(138)}},
+      {"Alt+F1 rxvt", esc + esc + "[11~", {ext(104)}},
+      {"Alt+F1 xterm without modifier parameter", esc + esc + "OP", {ext(104)}},
+      {"Alt+F2 Linux console", esc + esc + "[[B", {ext(105)}},
+
+      // Cursor and editing keys, CSI and SS3 (application cursor) forms.
+      {"Up", esc + "[A", {ext(72)}},
+      {"Down", esc + "[B", {ext(80)}},
+      {"Right", esc + "[C", {ext(77)}},
+      {"Left", esc + "[D", {ext(75)}},
+      {"Up application mode", esc + "OA", {ext(72)}},
+      {"Down application mode", esc + "OB", {ext(80)}},
+      {"Right application mode", esc + "OC", {ext(77)}},
+      {"Left application mode", esc + "OD", {ext(75)}},
+      {"Home xterm", esc + "[H", {ext(71)}},
+      {"End xterm", esc + "[F", {ext(79)}},
+      {"Home application mode", esc + "OH", {ext(71)}},
+      {"End application mode", esc + "OF", {ext(79)}},
+      {"Home Linux console, screen, tmux", esc + "[1~", {ext(71)}},
+      {"End Linux console, screen, tmux", esc + "[4~", {ext(79)}},
+      {"Home rxvt", esc + "[7~", {ext(71)}},
+      {"End rxvt", esc + "[8~", {ext(79)}},
+      {"Insert", esc + "[2~", {ext(82)}},
+      {"Delete", esc + "[3~", {ext(83)}},
+      {"Page Up", esc + "[5~", {ext(73)}},
+      {"Page Down", esc + "[6~", {ext(81)}},
+      {"Shift+Tab", esc + "[Z", {ext(15)}},
+
+      // Modified cursor and editing keys.
+      {"Ctrl+Left", esc + "[1;5D", {ext(115)}},
+      {"Ctrl+Right", esc + "[1;5C", {ext(116)}},
+      {"Ctrl+End", esc + "[1;5F", {ext(117)}},
+      {"Ctrl+Page Down", esc + "[6;5~", {ext(118)}},
+      {"Ctrl+Home", esc + "[1;5H", {ext(119)}},
+      {"Ctrl+Page Up", esc + "[5;5~", {ext(132)}},
+      {"Ctrl+Up", esc + "[1;5A", {ext(141)}},
+      {"Ctrl+Down", esc + "[1;5B", {ext(145)}},
+      {"Ctrl+Insert", esc + "[2;5~", {ext(146)}},
+      {"Ctrl+Delete", esc + "[3;5~", {ext(147)}},
+      {"Alt+Home", esc + "[1;3H", {ext(151)}},
+      {"Alt+Up", esc + "[1;3A", {ext(152)}},
+      {"Alt+Page Up", esc + "[5;3~", {ext(153)}},
+      {"Alt+Left", esc + "[1;3D", {ext(155)}},
+      {"Alt+Right", esc + "[1;3C", {ext(157)}},
+      {"Alt+End", esc + "[1;3F", {ext(159)}},
+      {"Alt+Down", esc + "[1;3B", {ext(160)}},
+      {"Alt+Page Down", esc + "[6;3~", {ext(161)}},
+      {"Alt+Insert", esc + "[2;3~", {ext(162)}},
+      {"Alt+Delete", esc + "[3;3~", {ext(163)}},
+      {"Shift+Up gives Up", esc + "[1;2A", {ext(72)}},
+      {"Shift+Home gives Home", esc + "[1;2H", {ext(71)}},
+      {"Shift+Delete gives Delete", esc + "[3;2~", {ext(83)}},
+      {"Shift+Alt+Left is Alt+Left", esc + "[1;4D", {ext(155)}},
+      {"Shift+Ctrl+Left is Ctrl+Left", esc + "[1;6D", {ext(115)}},
+      {"Ctrl+Alt+Delete is Alt+Delete", esc + "[3;7~", {ext(163)}},
+      {"Shift+Ctrl+Alt+Up is Alt+Up", esc + "[1;8A", {ext(152)}},
+      {"Meta+Up is Alt+Up", esc + "[1;9A", {ext(152)}},
+      {"Shift+Up rxvt", esc + "[a", {ext(72)}},
+      {"Shift+Left rxvt", esc + "[d", {ext(75)}},
+      {"Ctrl+Up rxvt", esc + "Oa", {ext(141)}},
+      {"Ctrl+Down rxvt", esc + "Ob", {ext(145)}},
+      {"Ctrl+Right rxvt", esc + "Oc", {ext(116)}},
+      {"Ctrl+Left rxvt", esc + "Od", {ext(115)}},
+      {"Ctrl+Home rxvt", esc + "[7^", {ext(119)}},
+      {"Ctrl+End rxvt", esc + "[8^", {ext(117)}},
+      {"Shift+Insert rxvt", esc + "[2$", {ext(82)}},
+      {"Ctrl+Delete rxvt", esc + "[3^", {ext(147)}},
+      {"Ctrl+Shift+Page Up rxvt", esc + "[5@", {ext(132)}},
+      {"Alt+Up rxvt", esc + esc + "[A", {ext(152)}},
+      {"Alt+Page Up rxvt", esc + esc + "[5~", {ext(153)}},
+
+      // The keypad in application mode.
+      {"keypad Enter", esc + "OM", {"\r"}},
+      {"keypad 0", esc + "Op", {"0"}},
+      {"keypad 9", esc + "Oy", {"9"}},
+      {"keypad +", esc + "Ok", {"+"}},
+      {"keypad .", esc + "On", {"."}},
+
+      // Alt with a character key: ESC, then the key.
+      {"Alt+q", esc + "q", {ext(16)}},
+      {"Alt+Q", esc + "Q", {ext(16)}},
+      {"Alt+Backspace", esc + "\x7f", {ext(14)}},
+      {"Alt+Backspace as Ctrl+H", esc + "\x08", {ext(14)}},
+      {"Alt+Enter", esc + "\r", {ext(28)}},
+      {"Alt+Esc", esc + esc, {ext(1)}},
+      {"Alt+[", esc + "[", {ext(26)}},
+      {"Alt+O", esc + "O", {ext(24)}},
+      {"Alt+]", esc + "]", {ext(27)}},
+      {"Alt+;", esc + ";", {ext(39)}},
+      {"Alt+'", esc + "'", {ext(40)}},
+      {"Alt+`", esc + "`", {ext(41)}},
+      {"Alt+backslash", esc + "\\", {ext(43)}},
+      {"Alt+,", esc + ",", {ext(51)}},
+      {"Alt+.", esc + ".", {ext(52)}},
+      {"Alt+/", esc + "/", {ext(53)}},
+      {"Alt+- and Alt+=", esc + "-" + esc + "=", {ext(130), ext(131)}},
+      {"Alt with a key without an Alt code gives the key", esc + "!", {"!"}},
+      {"Alt with a character above 127 gives the character", esc + "\xc3\xa9", {"\x82"}},
+      {"Alt+Esc, then a letter", esc + esc + "x", {ext(1), "x"}},
+      {"Alt+Esc, then Up", esc + esc + esc + "[A", {ext(1), ext(72)}},
+
+      // xterm's modifyOtherKeys and the CSI u form.
+      {"Alt+q as CSI u", esc + "[113;3u", {ext(16)}},
+      {"Alt+Q as CSI u", esc + "[81;4u", {ext(16)}},
+      {"Ctrl+a as CSI u", esc + "[97;5u", {"\x01"}},
+      {"Shift+a as CSI u", esc + "[97;2u", {"A"}},
+      {"Shift+Tab as CSI u", esc + "[9;2u", {ext(15)}},
+      {"Alt+Enter as CSI u", esc + "[13;3u", {ext(28)}},
+      {"Backspace as CSI u", esc + "[127u", {"\x08"}},
+      {"e acute as CSI u", esc + "[233u", {"\x82"}},
+      {"euro sign as CSI u", esc + "[8364u", {}},
+      {"Alt+q as modifyOtherKeys", esc + "[27;3;113~", {ext(16)}},
+      {"Ctrl+Enter as modifyOtherKeys", esc + "[27;5;13~", {"\r"}},
+
+      // The lone Esc and the sequences that are no key.
+      {"lone Esc", esc, {"\x1b"}},
+      {"Esc then a broken sequence at the end", esc + "[1;5", {}},
+      {"keypad centre", esc + "[E", {}},
+      {"unknown number", esc + "[99~", {}},
+      {"unknown number, then a letter", esc + "[99~a", {"a"}},
+      {"unknown letter", esc + "[1;5Y", {}},
+      {"unknown Linux console letter", esc + "[[Z", {}},
+      {"bracketed paste marks", esc + "[200~x" + esc + "[201~", {"x"}},
+      {"SGR mouse report", esc + "[<0;12;7M" + "k", {"k"}},
+      {"device attributes report", esc + "[?1;2c" + "k", {"k"}},
+      {"focus report with intermediate byte", esc + "[ A" + "k", {"k"}},
+      {"too many parameters", esc + "[1;2;3;4;5A" + "k", {"k"}},
+      {"over-long sequence", esc + "[" + std::string(100, '1') + "~" + "k", {"k"}},
+      {"over-long sequence with intermediates", esc + "[" + std::string(60, ' ') + "~k", {"k"}},
+      {"huge parameter", esc + "[99999999999999999999A" + "k", {"k"}},
+      {"sequence broken by Enter", esc + "[1;5\r", {"\r"}},
+      {"sequence broken by a new sequence", esc + "[1;" + esc + "[B", {ext(80)}},
+      {"Alt+[ then Enter", esc + "[\r", {ext(26), "\r"}},
+      {"Alt+O then Esc", esc + "O" + esc, {ext(24), "\x1b"}},
+      {"Alt+O then space", esc + "O ", {ext(24), " "}},
+  };
+}
+
+TEST(KeyDecoder, DecodesTheTableOfSequences) {
+  for (const DecodeCase& c : decode_cases()) {
+    EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
+  }
+}
+
+TEST(KeyDecoder, AltWithEveryLetterGivesItsPcCodeInEitherCase) {
+  // The PC's Alt codes follow the rows of the keyboard.
+  struct Row {
+    const char* letters;
+    int first_code;
+  };
+  for (const Row row : {Row{"qwertyuiop", 16}, Row{"asdfghjkl", 30}, Row{"zxcvbnm", 44}}) {
+    for (int i = 0; row.letters[i] != '\0'; ++i) {
+      const char lower = row.letters[i];
+      const char upper = static_cast<char>(lower - 'a' + 'A');
+      EXPECT_EQ(decode(std::string("\x1b") + lower), Keys{ext(row.first_code + i)}) << "Alt+" << lower;
+      EXPECT_EQ(decode(std::string("\x1b") + upper), Keys{ext(row.first_code + i)}) << "Alt+" << upper;
+    }
+  }
+}
+
+TEST(KeyDecoder, AltWithTheDigitRowGivesItsPcCode) {
+  const std::string digits = "1234567890";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    EXPECT_EQ(decode(std::string("\x1b") + digits[i]), Keys{ext(120 + static_cast<int>(i))})
+        << "Alt+" << digits[i];
+  }
+}
+
+TEST(KeyDecoder, EveryPrintableByteIsItself) {
+  for (int byte = 32; byte <= 126; ++byte) {
+    EXPECT_EQ(decode(std::string(1, static_cast<char>(byte))), Keys{std::string(1, static_cast<char>(byte))});
+  }
+}
+
+TEST(KeyDecoder, ASequenceSplitAcrossFeedsWaitsForItsRest) {
+  KeyDecoder decoder;
+  KeyPress key;
+  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::need_more);
+  EXPECT_TRUE(decoder.pending());
+  EXPECT_EQ(decoder.feed('O', key), KeyDecoder::Result::need_more);
+  EXPECT_TRUE(decoder.pending());
+  // ... the rest arrives later.
+  ASSERT_EQ(decoder.feed('C', key), KeyDecoder::Result::key);
+  EXPECT_EQ(key, (KeyPress{0, 77}));
+  EXPECT_FALSE(decoder.pending());
+}
+
+TEST(KeyDecoder, ALoneEscSettledByThePauseIsTheEscKey) {
+  KeyDecoder decoder;
+  KeyPress key;
+  EXPECT_FALSE(decoder.settle(key));  // nothing held, nothing to settle
+  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::need_more);
+  ASSERT_TRUE(decoder.settle(key));
+  EXPECT_EQ(key, (KeyPress{27, 0}));
+  EXPECT_FALSE(decoder.pending());
+  // The next byte is a key of its own, not Alt with it.
+  ASSERT_EQ(decoder.feed('q', key), KeyDecoder::Result::key);
+  EXPECT_EQ(key, (KeyPress{'q', 0}));
+}
+
+TEST(KeyDecoder, EscEscIsAltEscWhenSettled) {
+  KeyDecoder decoder;
+  KeyPress key;
+  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::need_more);
+  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::need_more);
+  ASSERT_TRUE(decoder.settle(key));
+  EXPECT_EQ(key, (KeyPress{0, 1}));
+}
+
+TEST(KeyDecoder, AnUnknownSequenceIsConsumedAndTheNextKeyDecodes) {
+  KeyDecoder decoder;
+  KeyPress key;
+  const std::string unknown = "\x1b[99;5~";
+  for (std::size_t i = 0; i + 1 < unknown.size(); ++i) {
+    EXPECT_EQ(decoder.feed(static_cast<std::uint8_t>(unknown[i]), key), KeyDecoder::Result::need_more);
+  }
+  EXPECT_EQ(decoder.feed('~', key), KeyDecoder::Result::nothing);
+  EXPECT_FALSE(decoder.pending());
+  EXPECT_FALSE(decoder.has_ready());
+  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::need_more);
+  EXPECT_EQ(decoder.feed('[', key), KeyDecoder::Result::need_more);
+  ASSERT_EQ(decoder.feed('A', key), KeyDecoder::Result::key);
+  EXPECT_EQ(key, (KeyPress{0, 72}));
+}
+
+TEST(KeyDecoder, ADroppedCharacterYieldsNothing) {
+  KeyDecoder decoder;
+  KeyPress key;
+  EXPECT_EQ(decoder.feed(0xe2, key), KeyDecoder::Result::need_more);
+  EXPECT_EQ(decoder.feed(0x82, key), KeyDecoder::Result::need_more);
+  EXPECT_EQ(decoder.feed(0xac, key), KeyDecoder::Result::nothing);  // the euro sign
+  EXPECT_FALSE(decoder.pending());
+}
+
+// The extended codes a key string may carry: those of the PC keyboard for
+// the keys a terminal reports.
+std::set<int> valid_extended_codes() {
+  std::set<int> codes = {1, 3, 14, 15, 26, 27, 28, 39, 40, 41, 43, 51, 52, 53, 71, 72, 73, 75, 77, 79, 80,
+                         81, 82, 83, 132, 141, 145, 146, 147, 151, 152, 153, 155, 157, 159, 160, 161, 162,
+                         163};
+  const std::array<std::array<int, 2>, 10> ranges = {{
+      {16, 25}, {30, 38}, {44, 50}, {59, 68}, {84, 93}, {94, 103}, {104, 113}, {115, 119}, {120, 131},
+      {133, 140},
+  }};
+  for (const auto& range : ranges) {
+    for (int code = range[0]; code <= range[1]; ++code) codes.insert(code);
+  }
+  return codes;
+}
+
+TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndNeverStick) {
+  const std::set<int> valid = valid_extended_codes();
+  // Bytes that build sequences, mixed with any byte at all.
+  const std::string parts = "\x1b\x1b\x1b[[[OOO;;;0123456789~$^@ABCDEFHPQRSZabcdu:<? \r\x7f\xc3\xe2\x94\x82";
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> any_byte(0, 255);
+  std::uniform_int_distribution<std::size_t> any_part(0, parts.size() - 1);
+  std::bernoulli_distribution from_parts(0.7);
+  std::geometric_distribution<int> run_length(0.08);
+
+  KeyDecoder decoder;
+  KeyPress key;
+  auto check = [&](const KeyPress& k) {
+    if (k.character == 0) {
+      EXPECT_TRUE(valid.count(k.key_code)) << "extended code " << int(k.key_code);
+    } else {
+      EXPECT_EQ(k.key_code, 0);
+    }
+  };
+  for (int run = 0; run < 20000; ++run) {
+    const int length = run_length(random);
+    for (int i = 0; i < length; ++i) {
+      const auto byte = static_cast<std::uint8_t>(from_parts(random) ? parts[any_part(random)] : any_byte(random));
+      if (decoder.feed(byte, key) == KeyDecoder::Result::key) check(key);
+      while (decoder.take_ready(key)) check(key);
+    }
+    // The pause after the run: nothing stays held, and a plain key decodes
+    // as itself.
+    if (decoder.settle(key)) check(key);
+    ASSERT_FALSE(decoder.pending());
+    ASSERT_FALSE(decoder.has_ready());
+    ASSERT_EQ(decoder.feed('k', key), KeyDecoder::Result::key) << "run " << run;
+    ASSERT_EQ(key, (KeyPress{'k', 0}));
+  }
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,352 @@
+// The terminal keyboard: key presses read from the terminal layer one key's
+// bytes at a time, over the fake system calls and over a real pseudo-terminal
+// and pipe.
+
+#include "console/keyboard.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/key_polling.h"
+#include "tests/unit/fake_system_calls.h"
+
+namespace console {
+namespace {
+
+using fakes::FakeSystemCalls;
+
+// The end of the program, which does not return: thrown by the test's
+// end-of-input callback.
+struct ProgramEnded {};
+
+// A keyboard over the fake system calls, with callbacks that record.
+struct FakeKeyboard {
+  FakeKeyboard() { build(); }
+
+  // Builds the keyboard afresh, after the fake has been set up.
+  void build() {
+    keyboard.reset();
+    terminal.emplace(calls, FakeSystemCalls::kInput, FakeSystemCalls::kOutput);
+    keyboard.emplace(
+        *terminal, [this] { calls.log.push_back("before wait"); },
+        [this] {
+          ++ends;
+          if (end_throws) throw ProgramEnded{};
+        },
+        [this](std::uint64_t e) { events.push_back(e); });
+  }
+
+  FakeSystemCalls calls;
+  std::optional<Terminal> terminal;
+  std::optional<TerminalKeyboard> keyboard;
+  int ends = 0;
+  bool end_throws = false;
+  std::vector<std::uint64_t> events;
+};
+
+TEST(TerminalKeyboard, TakesOnlyTheBytesOfOneKeyEachTime) {
+  FakeKeyboard f;
+  f.calls.type("ab\x1b[Aq");
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'a', 0}));
+  EXPECT_EQ(f.calls.unread(), "b\x1b[Aq");
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'b', 0}));
+  EXPECT_EQ(f.calls.unread(), "\x1b[Aq");
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{0, 72}));
+  EXPECT_EQ(f.calls.unread(), "q");
+  EXPECT_EQ(f.calls.count("read"), 5u);
+}
+
+TEST(TerminalKeyboard, ReturnsNothingAtOnceWhenNoByteWaits) {
+  FakeKeyboard f;
+  f.calls.arrivals.push_back(FakeSystemCalls::bytes("x"));  // arrives only on a wait
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+  EXPECT_EQ(f.calls.count("poll 0"), 3u);
+  EXPECT_EQ(f.calls.count("read"), 0u);
+  EXPECT_EQ(f.calls.count("before wait"), 0u);
+  EXPECT_EQ(f.calls.arrivals.size(), 1u);
+}
+
+TEST(TerminalKeyboard, RetriesInterruptedPollsAndReads) {
+  FakeKeyboard f;
+  f.calls.type("x");
+  f.calls.poll_eintr = 2;
+  f.calls.read_eintr = 1;
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'x', 0}));
+  EXPECT_EQ(f.ends, 0);
+
+  f.calls.poll_eintr = 3;
+  f.calls.arrivals.push_back(FakeSystemCalls::bytes("y"));
+  f.keyboard->wait_for_key();
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'y', 0}));
+  EXPECT_EQ(f.ends, 0);
+}
+
+TEST(TerminalKeyboard, ASequenceArrivingInPiecesIsOneKey) {
+  FakeKeyboard f;
+  f.calls.type("\x1bO");
+  f.calls.arrivals.push_back(FakeSystemCalls::bytes("C"));
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{0, 77}));
+  // Every byte after the first was waited for with the Esc pause as the
+  // limit, never without one.
+  EXPECT_EQ(f.calls.count("poll " + std::to_string(TerminalKeyboard::kEscapeTimeoutMs)), 2u);
+  EXPECT_EQ(f.calls.count("poll -1"), 0u);
+  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+}
+
+TEST(TerminalKeyboard, ALoneEscIsTheEscKeyAfterThePause) {
+  FakeKeyboard f;
+  f.calls.type("\x1b");
+  f.calls.arrivals = {FakeSystemCalls::pause(), FakeSystemCalls::bytes("x")};
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{27, 0}));
+  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+  f.keyboard->wait_for_key();
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'x', 0}));  // a key of its own, not Alt+X
+}
+
+TEST(TerminalKeyboard, SkipsAnUnknownSequenceAndTakesTheKeyAfterIt) {
+  FakeKeyboard f;
+  f.calls.type("\x1b[99~q\xe2\x82\xacz");
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'q', 0}));
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'z', 0}));  // the euro sign is dropped
+  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+}
+
+TEST(TerminalKeyboard, AltEscThenALetterGivesBothKeys) {
+  FakeKeyboard f;
+  f.calls.type("\x1b\x1bxy");
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{0, 1}));
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'x', 0}));
+  EXPECT_EQ(f.calls.unread(), "y");
+}
+
+TEST(TerminalKeyboard, CallsBeforeWaitBeforeBlocking) {
+  FakeKeyboard f;
+  f.calls.arrivals.push_back(FakeSystemCalls::bytes("k"));
+  f.keyboard->wait_for_key();
+  const std::vector<std::string> expected = {"before wait", "poll -1"};
+  EXPECT_EQ(f.calls.log, expected);
+  EXPECT_EQ(f.calls.unread(), "k");  // the wait reads nothing
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'k', 0}));
+}
+
+TEST(TerminalKeyboard, ReadKeyWaitsThroughTheKeyboard) {
+  FakeKeyboard f;
+  f.calls.arrivals = {FakeSystemCalls::bytes("\x1b["), FakeSystemCalls::bytes("B")};
+  EXPECT_EQ(read_key(*f.keyboard), (KeyPress{0, 80}));
+  EXPECT_EQ(f.calls.count("before wait"), 1u);
+}
+
+TEST(TerminalKeyboard, EndOfInputCallsTheEndAndNeverReadsAgain) {
+  FakeKeyboard f;
+  f.calls.hung_up = true;
+  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+  EXPECT_EQ(f.ends, 1);
+  const std::size_t calls_so_far = f.calls.log.size();
+  // Should the end return after all, the dead input is not touched again.
+  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+  f.keyboard->wait_for_key();
+  EXPECT_EQ(f.ends, 3);
+  EXPECT_EQ(f.calls.log.size(), calls_so_far);
+}
+
+TEST(TerminalKeyboard, AHangUpDuringTheWaitEndsTheProgramFromReadKey) {
+  FakeKeyboard f;
+  f.end_throws = true;
+  f.calls.arrivals.push_back(FakeSystemCalls::hang_up());
+  EXPECT_THROW(read_key(*f.keyboard), ProgramEnded);
+  EXPECT_EQ(f.ends, 1);
+}
+
+TEST(TerminalKeyboard, AReadErrorIsTheEndOfInput) {
+  FakeKeyboard f;
+  f.calls.type("z");
+  f.calls.read_error = EIO;
+  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+  EXPECT_EQ(f.ends, 1);
+}
+
+TEST(TerminalKeyboard, TheKeyBeforeTheEndIsDeliveredFirst) {
+  FakeKeyboard f;
+  f.calls.type("\x1b");
+  f.calls.hung_up = true;
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{27, 0}));
+  EXPECT_EQ(f.ends, 0);
+  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+  EXPECT_EQ(f.ends, 1);
+}
+
+TEST(TerminalKeyboard, PipeInputIsReadAsItComesWithLineFeedAsEnter) {
+  FakeKeyboard f;
+  f.calls.input_is_terminal = false;
+  f.build();
+  EXPECT_TRUE(f.keyboard->reads_pipe());
+  EXPECT_FALSE(f.keyboard->open_keyboard());
+  EXPECT_EQ(f.calls.count("tcsetattr"), 0u);
+  f.calls.type("7\n");
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'7', 0}));
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{13, 0}));
+  f.keyboard->close_keyboard();
+  EXPECT_EQ(f.calls.count("tcsetattr"), 0u);
+}
+
+TEST(TerminalKeyboard, ALineFeedFromATerminalStaysCtrlJ) {
+  FakeKeyboard f;
+  f.calls.type("\n\r");
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{10, 0}));
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{13, 0}));
+}
+
+TEST(TerminalKeyboard, OpensInRawInputAndClosesToTheSavedModes) {
+  FakeKeyboard f;
+  const termios before = f.calls.modes;
+  ASSERT_TRUE(f.keyboard->open_keyboard());
+  const termios& raw = f.calls.modes;
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+  EXPECT_EQ(raw.c_oflag, before.c_oflag);
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
+  f.keyboard->close_keyboard();
+  f.keyboard->close_keyboard();  // a second close changes nothing
+  EXPECT_EQ(std::memcmp(&f.calls.modes, &before, sizeof before), 0);
+  EXPECT_EQ(f.calls.set_actions, (std::vector<int>{TCSADRAIN, TCSADRAIN}));
+}
+
+TEST(TerminalKeyboard, EventsDuringAWaitReachTheProgramAndEndTheWait) {
+  FakeKeyboard f;
+  f.terminal->watch_events(FakeSystemCalls::kEvents);
+  f.calls.arrivals.push_back(FakeSystemCalls::event(28));
+  f.keyboard->wait_for_key();
+  EXPECT_EQ(f.events, (std::vector<std::uint64_t>{std::uint64_t{1} << 28}));
+  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+}
+
+TEST(TerminalKeyboard, EventsInsideAKeyWaitUntilTheKeyIsTaken) {
+  FakeKeyboard f;
+  f.terminal->watch_events(FakeSystemCalls::kEvents);
+  f.calls.type("\x1b[");
+  f.calls.arrivals = {FakeSystemCalls::event(28), FakeSystemCalls::bytes("B")};
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{0, 80}));
+  EXPECT_TRUE(f.events.empty());
+  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+  EXPECT_EQ(f.events, (std::vector<std::uint64_t>{std::uint64_t{1} << 28}));
+}
+
+// Waits, with a deadline, until `fd` has a byte to read.
+bool readable_within(int fd, int milliseconds) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, milliseconds) == 1 && (p.revents & POLLIN);
+}
+
+// A pseudo-terminal pair, closed at the end.
+struct Pty {
+  Pty() {
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
+  }
+  ~Pty() {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+  }
+  void type(std::string_view bytes) const {
+    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  int master = -1;
+  int slave = -1;
+};
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+TEST(TerminalKeyboardOnAPty, EntersRawInputAndRestoresTheExactModes) {
+  Pty pty;
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+  {
+    Terminal terminal(real_system_calls(), pty.slave, pty.slave);
+    TerminalKeyboard keyboard(terminal, nullptr, nullptr);
+    EXPECT_FALSE(keyboard.reads_pipe());
+    ASSERT_TRUE(keyboard.open_keyboard());
+    termios raw{};
+    ASSERT_EQ(tcgetattr(pty.slave, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+    EXPECT_NE(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+    EXPECT_EQ(raw.c_cc[VTIME], 0);
+    keyboard.close_keyboard();
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+    EXPECT_TRUE(same_modes(before, after));
+  }
+  termios after_end{};
+  ASSERT_EQ(tcgetattr(pty.slave, &after_end), 0);
+  EXPECT_TRUE(same_modes(before, after_end));
+}
+
+TEST(TerminalKeyboardOnAPty, DecodesKeysAndLeavesTheRestForTheNextReader) {
+  Pty pty;
+  Terminal terminal(real_system_calls(), pty.slave, pty.slave);
+  TerminalKeyboard keyboard(terminal, nullptr, nullptr);
+  ASSERT_TRUE(keyboard.open_keyboard());
+  pty.type("\x03\x1b[Aq\r");
+  ASSERT_TRUE(readable_within(pty.slave, 5000));
+  EXPECT_EQ(keyboard.take_key(), (KeyPress{3, 0}));  // Ctrl+C is a key, not a signal
+  EXPECT_EQ(keyboard.take_key(), (KeyPress{0, 72}));
+  EXPECT_EQ(keyboard.take_key(), (KeyPress{'q', 0}));
+  keyboard.close_keyboard();
+  // The Enter typed after the last key taken is still there for the shell.
+  ASSERT_TRUE(readable_within(pty.slave, 5000));
+  char rest[8] = {};
+  EXPECT_EQ(::read(pty.slave, rest, sizeof rest), 1);
+  EXPECT_EQ(rest[0], '\r');
+}
+
+TEST(TerminalKeyboardOnAPty, AHangUpEndsTheInput) {
+  Pty pty;
+  int ends = 0;
+  Terminal terminal(real_system_calls(), pty.slave, pty.slave);
+  TerminalKeyboard keyboard(terminal, nullptr, [&] { ++ends; });
+  ASSERT_TRUE(keyboard.open_keyboard());
+  ::close(pty.master);
+  pty.master = -1;
+  keyboard.wait_for_key();  // returns at once: the hang-up is readable
+  EXPECT_EQ(keyboard.take_key(), std::nullopt);
+  EXPECT_EQ(ends, 1);
+}
+
+TEST(TerminalKeyboardOnAPipe, ReadsLinesAndEndsWithThePipe) {
+  int ends_of_pipe[2];
+  ASSERT_EQ(::pipe(ends_of_pipe), 0);
+  ASSERT_EQ(::write(ends_of_pipe[1], "3.7\n", 4), 4);
+  ::close(ends_of_pipe[1]);
+  int ends = 0;
+  {
+    Terminal terminal(real_system_calls(), ends_of_pipe[0], STDOUT_FILENO);
+    TerminalKeyboard keyboard(terminal, nullptr, [&] { ++ends; });
+    EXPECT_TRUE(keyboard.reads_pipe());
+    EXPECT_FALSE(keyboard.open_keyboard());
+    std::string typed;
+    for (int i = 0; i < 4; ++i) {
+      const KeyPress key = read_key(keyboard);
+      typed += static_cast<char>(key.character);
+    }
+    EXPECT_EQ(typed, "3.7\r");
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(keyboard.take_key(), std::nullopt);
+    EXPECT_EQ(ends, 1);
+  }
+  ::close(ends_of_pipe[0]);
+}
+
+}  // namespace
+}  // namespace console

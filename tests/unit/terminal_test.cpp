@@ -1,0 +1,203 @@
+// The terminal layer over the fake system calls: writes, reads, waits,
+// modes and the window size.
+
+#include "console/terminal.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/unit/fake_system_calls.h"
+
+namespace console {
+namespace {
+
+using fakes::FakeSystemCalls;
+
+struct FakeTerminal {
+  FakeSystemCalls calls;
+  Terminal terminal{calls, FakeSystemCalls::kInput, FakeSystemCalls::kOutput};
+};
+
+TEST(Terminal, WriteAllGoesOnAfterShortWritesAndInterruptions) {
+  FakeTerminal f;
+  f.calls.write_limits = {3, 1, 2};
+  f.calls.write_eintr = 2;
+  const std::string frame = "\x1b[1;1H\x1b[37;40mThe BOBTALE CURTAIN antenna.";
+  EXPECT_TRUE(f.terminal.write_all(frame));
+  EXPECT_EQ(f.calls.output, frame);
+}
+
+TEST(Terminal, WriteAllWaitsForRoomWhenTheOutputIsFull) {
+  FakeTerminal f;
+  f.calls.write_eagain = 2;  // the output was made non-blocking elsewhere
+  EXPECT_TRUE(f.terminal.write_all("abc"));
+  EXPECT_EQ(f.calls.output, "abc");
+  EXPECT_EQ(f.calls.count("poll -1"), 2u);
+}
+
+TEST(Terminal, WriteAllStopsAtAWriteThatTakesNothing) {
+  FakeTerminal f;
+  f.calls.write_limits = {0};
+  EXPECT_FALSE(f.terminal.write_all("x"));
+}
+
+TEST(Terminal, WriteAllReportsAFailedOutput) {
+  FakeTerminal f;
+  f.calls.write_error = EIO;
+  EXPECT_FALSE(f.terminal.write_all("abc"));
+  EXPECT_TRUE(f.terminal.write_all(""));
+}
+
+TEST(Terminal, ReadByteReadsOneByteAtATime) {
+  FakeTerminal f;
+  f.calls.type("xy");
+  std::uint8_t byte = 0;
+  ASSERT_EQ(f.terminal.read_byte(byte, 0), ReadStatus::byte);
+  EXPECT_EQ(byte, 'x');
+  EXPECT_EQ(f.calls.unread(), "y");
+}
+
+TEST(Terminal, ReadByteTimesOutAfterAPause) {
+  FakeTerminal f;
+  f.calls.arrivals = {FakeSystemCalls::pause(), FakeSystemCalls::bytes("z")};
+  std::uint8_t byte = 0;
+  EXPECT_EQ(f.terminal.read_byte(byte, 50), ReadStatus::timed_out);
+  EXPECT_EQ(f.terminal.read_byte(byte, 0), ReadStatus::timed_out);
+  ASSERT_EQ(f.terminal.read_byte(byte, -1), ReadStatus::byte);
+  EXPECT_EQ(byte, 'z');
+}
+
+TEST(Terminal, ReadByteRetriesEintrAndEndsOnEndOfFileOrError) {
+  struct Case {
+    const char* name;
+    int read_error;
+    bool hung_up;
+  };
+  for (const Case c : {Case{"end of file", 0, true}, Case{"EIO", EIO, false}, Case{"EBADF", EBADF, false}}) {
+    FakeTerminal f;
+    f.calls.type("q");
+    f.calls.poll_eintr = 1;
+    f.calls.read_eintr = 1;
+    std::uint8_t byte = 0;
+    ASSERT_EQ(f.terminal.read_byte(byte, -1), ReadStatus::byte) << c.name;
+    EXPECT_EQ(byte, 'q');
+    f.calls.read_error = c.read_error;
+    f.calls.hung_up = c.hung_up;
+    if (c.read_error != 0) f.calls.type("r");
+    EXPECT_EQ(f.terminal.read_byte(byte, -1), ReadStatus::end_of_input) << c.name;
+  }
+}
+
+TEST(Terminal, EventsEndAWaitAndAreTakenOnce) {
+  FakeTerminal f;
+  f.terminal.watch_events(FakeSystemCalls::kEvents);
+  f.calls.arrivals = {FakeSystemCalls::event(28), FakeSystemCalls::event(18)};
+  EXPECT_EQ(f.terminal.wait_for_input(-1), InputStatus::events);
+  EXPECT_EQ(f.terminal.wait_for_input(-1), InputStatus::events);
+  EXPECT_TRUE(f.terminal.has_events());
+  EXPECT_EQ(f.terminal.take_events(), (std::uint64_t{1} << 28) | (std::uint64_t{1} << 18));
+  EXPECT_FALSE(f.terminal.has_events());
+  EXPECT_EQ(f.terminal.take_events(), 0u);
+}
+
+TEST(Terminal, RawInputIsNotTriedOnAPipe) {
+  FakeTerminal f;
+  f.calls.input_is_terminal = false;
+  EXPECT_FALSE(f.terminal.input_is_terminal());
+  EXPECT_FALSE(f.terminal.enter_raw_input());
+  EXPECT_FALSE(f.terminal.in_raw_input());
+  EXPECT_EQ(f.calls.count("tcgetattr"), 0u);
+  EXPECT_EQ(f.calls.count("tcsetattr"), 0u);
+}
+
+TEST(Terminal, RawInputIsNotEnteredWhenTheModesCannotBeRead) {
+  FakeTerminal f;
+  f.calls.tcgetattr_error = EIO;
+  EXPECT_FALSE(f.terminal.enter_raw_input());
+  EXPECT_EQ(f.calls.count("tcsetattr"), 0u);
+  f.terminal.restore_input_modes();
+  EXPECT_EQ(f.calls.count("tcsetattr"), 0u);
+}
+
+TEST(Terminal, RawInputKeepsOutputProcessingAndRestoresExactly) {
+  FakeTerminal f;
+  f.calls.tcsetattr_eintr = 1;  // the drain before the switch is interrupted once
+  const termios before = f.calls.modes;
+  ASSERT_TRUE(f.terminal.enter_raw_input());
+  EXPECT_TRUE(f.terminal.in_raw_input());
+  const termios raw = f.calls.modes;
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | ISTRIP | INLCR | IGNCR | BRKINT), 0u);
+  EXPECT_EQ(raw.c_oflag, before.c_oflag);
+  EXPECT_EQ(raw.c_cflag, before.c_cflag);
+  EXPECT_EQ(raw.c_lflag & ECHOE, before.c_lflag & ECHOE);  // flags not named stay
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
+  ASSERT_NE(f.terminal.saved_input_modes(), nullptr);
+  EXPECT_EQ(std::memcmp(f.terminal.saved_input_modes(), &before, sizeof before), 0);
+
+  EXPECT_TRUE(f.terminal.enter_raw_input());  // already raw: the saved modes stay the first ones
+  EXPECT_EQ(std::memcmp(f.terminal.saved_input_modes(), &before, sizeof before), 0);
+
+  f.terminal.restore_input_modes();
+  f.terminal.restore_input_modes();
+  EXPECT_FALSE(f.terminal.in_raw_input());
+  EXPECT_EQ(std::memcmp(&f.calls.modes, &before, sizeof before), 0);
+  EXPECT_EQ(f.calls.set_actions, (std::vector<int>{TCSADRAIN, TCSADRAIN}));
+}
+
+TEST(Terminal, RawInputIsEnteredAfreshAfterARestore) {
+  FakeTerminal f;
+  ASSERT_TRUE(f.terminal.enter_raw_input());
+  f.terminal.restore_input_modes();
+  f.calls.modes.c_lflag &= ~static_cast<tcflag_t>(ECHOE);  // the shell changed the modes meanwhile
+  const termios changed = f.calls.modes;
+  ASSERT_TRUE(f.terminal.enter_raw_input());
+  f.terminal.restore_input_modes();
+  EXPECT_EQ(std::memcmp(&f.calls.modes, &changed, sizeof changed), 0);
+}
+
+TEST(Terminal, TheDestructorRestoresTheModes) {
+  FakeSystemCalls calls;
+  const termios before = calls.modes;
+  {
+    Terminal terminal(calls, FakeSystemCalls::kInput, FakeSystemCalls::kOutput);
+    ASSERT_TRUE(terminal.enter_raw_input());
+  }
+  EXPECT_EQ(std::memcmp(&calls.modes, &before, sizeof before), 0);
+}
+
+TEST(Terminal, WindowSizeFallsBackTo25By80) {
+  FakeTerminal f;
+  EXPECT_EQ(f.terminal.window_size(), (WindowSize{25, 80}));
+  f.calls.has_window = true;
+  f.calls.window.ws_row = 0;  // a terminal that reports no size
+  f.calls.window.ws_col = 0;
+  EXPECT_EQ(f.terminal.window_size(), (WindowSize{25, 80}));
+  f.calls.window.ws_row = 24;
+  f.calls.window.ws_col = 132;
+  EXPECT_EQ(f.terminal.window_size(), (WindowSize{24, 132}));
+}
+
+TEST(TerminalOnAPty, ReportsTheWindowSize) {
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_row = 43;
+  size.ws_col = 101;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  {
+    Terminal terminal(real_system_calls(), slave, slave);
+    EXPECT_TRUE(terminal.input_is_terminal());
+    EXPECT_TRUE(terminal.output_is_terminal());
+    EXPECT_EQ(terminal.window_size(), (WindowSize{43, 101}));
+  }
+  ::close(master);
+  ::close(slave);
+}
+
+}  // namespace
+}  // namespace console
