@@ -16,7 +16,7 @@ inline constexpr runtime::Extended powers_of_ten[kExactPowerCount] = {
 // A computed power of ten as significand * 2^exponent, so that it is
 // defined for every exponent, also where 10^j itself leaves the Extended range.
 struct BinaryPower {
-  runtime::Extended significand = 1;  // from 1 to below 2
+  runtime::Extended significand = 1;  // (2^(f/2))^2, from 1 to about 2
   int exponent = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return case_name(info.param.keys); });
 
 TEST(EndKey, LeavesTheKeysTypedAfterItForTheNextReader) {
+  ASSERT_NE(std::getenv("BOBTALE_BINARY"), nullptr) << "BOBTALE_BINARY names the program";
   // The shell reads one byte once the program has ended.
   PtySession session(std::vector<std::string>{"/bin/sh", "-c",
                                               "\"$BOBTALE_BINARY\"; s=$?; x=$(dd bs=1 count=1 "

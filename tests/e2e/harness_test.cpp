@@ -100,20 +100,63 @@ void PrintTo(const EndCase& c, std::ostream* out) {
   *out << quoted(c.script) << " -> " << c.expected;
 }
 
-class HarnessEnd : public testing::TestWithParam<EndCase> {};
+// Each case runs as a job of the session leader (true) and as the session leader itself.
+class HarnessEnd : public testing::TestWithParam<std::tuple<EndCase, bool>> {};
 
 TEST_P(HarnessEnd, ReportsHowTheChildEnded) {
-  PtySession session(shell(GetParam().script));
-  EXPECT_EQ(session.wait_exit(), GetParam().expected);
+  const auto& [end, job_control] = GetParam();
+  PtySession session(shell(end.script), PtySession::Options{25, 80, job_control});
+  EXPECT_EQ(session.wait_exit(), end.expected);
   EXPECT_TRUE(session.output_ended());
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, HarnessEnd,
-                         testing::Values(EndCase{"exit 0", ExitStatus::exited(0)},
-                                         EndCase{"exit 3", ExitStatus::exited(3)},
-                                         EndCase{"kill -TERM $$", ExitStatus::signalled(SIGTERM)},
-                                         EndCase{"kill -KILL $$", ExitStatus::signalled(SIGKILL)}),
-                         [](const auto& info) { return case_name(info.param.script); });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, HarnessEnd,
+    testing::Combine(testing::Values(EndCase{"exit 0", ExitStatus::exited(0)},
+                                     EndCase{"exit 3", ExitStatus::exited(3)},
+                                     EndCase{"kill -TERM $$", ExitStatus::signalled(SIGTERM)},
+                                     EndCase{"kill -KILL $$", ExitStatus::signalled(SIGKILL)},
+                                     EndCase{"exec /nonexistent/program", ExitStatus::exited(127)}),
+                     testing::Bool()),
+    [](const auto& info) {
+      return case_name(std::get<0>(info.param).script) +
+             (std::get<1>(info.param) ? "_AsAJob" : "_AsSessionLeader");
+    });
+
+TEST(Harness, RunsTheProgramAsAJobInAGroupOfItsOwn) {
+  PtySession session(shell("printf '%s|' $$; read x"));
+  ASSERT_TRUE(
+      session.wait_until("the shell's pid", [&] { return contains(session.row_text(1), "|"); }));
+  EXPECT_EQ(session.row_text(1), std::to_string(session.pid()) + "|");
+  EXPECT_EQ(getpgid(session.pid()), session.pid());
+  EXPECT_NE(getsid(session.pid()), session.pid());  // a session leader stands above it
+}
+
+// Returns the scheduler state letter of a process (R, S, T, ...), or '?' when it is gone.
+char process_state(pid_t pid) {
+  FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (stat == nullptr) return '?';
+  char line[512] = {};
+  size_t n = std::fread(line, 1, sizeof line - 1, stat);
+  std::fclose(stat);
+  std::string text(line, n);
+  size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+TEST(Harness, AStopSignalStopsTheJobAndContinueResumesIt) {
+  PtySession session(shell("printf ready; read x; printf ' done'"));
+  ASSERT_TRUE(session.wait_until([&] { return session.row_text(1) == "ready"; }));
+  session.send_signal(SIGTSTP);
+  ASSERT_TRUE(
+      session.wait_until("the job stopped", [&] { return process_state(session.pid()) == 'T'; }));
+  session.send_signal(SIGCONT);
+  ASSERT_TRUE(session.wait_until("the job running again",
+                                 [&] { return process_state(session.pid()) != 'T'; }));
+  session.type("\r");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  EXPECT_TRUE(contains(session.screen_dump(), " done")) << session.screen_dump();
+}
 
 TEST(Harness, AProgramThatCannotStartEndsWithStatus127) {
   PtySession session(std::vector<std::string>{"/nonexistent/program"});
@@ -288,12 +331,20 @@ TEST(Harness, LeavesNoProcessBehind) {
   EXPECT_EQ(errno, ESRCH);
 }
 
-TEST(Harness, ClosingTheMasterHangsUpTheChild) {
-  PtySession session(shell("printf ready; read x"));
+TEST(Harness, ClosingTheMasterHangsUpTheSessionLeader) {
+  PtySession session(shell("printf ready; read x"), PtySession::Options{25, 80, false});
   ASSERT_TRUE(session.wait_until([&] { return session.row_text(1) == "ready"; }));
   session.close_master();
   EXPECT_EQ(session.wait_exit(), ExitStatus::signalled(SIGHUP));
   EXPECT_FALSE(session.termios_now().has_value());
+}
+
+TEST(Harness, ClosingTheMasterPassesTheHangUpToTheJob) {
+  // The job ignores the end of input, so only the forwarded signal can end it.
+  PtySession session(shell("printf ready; while :; do read x; done"));
+  ASSERT_TRUE(session.wait_until([&] { return session.row_text(1) == "ready"; }));
+  session.close_master();
+  EXPECT_EQ(session.wait_exit(), ExitStatus::signalled(SIGHUP));
 }
 
 }  // namespace

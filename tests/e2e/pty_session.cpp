@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -97,6 +99,63 @@ std::string flags_text(const char* name, unsigned long expected, unsigned long a
   out << name << ": expected 0" << std::oct << expected << ", got 0" << actual
       << " (differing bits 0" << (expected ^ actual) << ")\n";
   return out.str();
+}
+
+// The job the session leader waits for; read by its hang-up handler.
+volatile pid_t session_job = -1;
+
+// Passes a hang-up of the terminal on to the job, as a shell does.
+void forward_hang_up(int) {
+  if (session_job > 0) {
+    kill(-session_job, SIGHUP);
+    kill(-session_job, SIGCONT);
+  }
+}
+
+// Runs in the child of forkpty: starts the program in a process group of its own, in the
+// foreground of the terminal, reports its pid on report_fd, and ends as the program ends.
+[[noreturn]] void lead_session(char* const* args, int report_fd) {
+  pid_t job = fork();
+  if (job == 0) {
+    close(report_fd);
+    setpgid(0, 0);
+    // A process outside the foreground gets SIGTTOU for tcsetpgrp unless it blocks it.
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, nullptr);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+    execvp(args[0], args);
+    std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
+    _exit(127);
+  }
+  if (job < 0) _exit(126);
+  setpgid(job, job);
+  session_job = job;
+  struct sigaction hang_up {};
+  hang_up.sa_handler = forward_hang_up;
+  sigaction(SIGHUP, &hang_up, nullptr);
+  ssize_t written = write(report_fd, &job, sizeof job);
+  (void)written;
+  close(report_fd);
+
+  int wait_status = 0;
+  while (waitpid(job, &wait_status, 0) < 0) {
+    if (errno != EINTR) _exit(126);
+  }
+  if (WIFEXITED(wait_status)) _exit(WEXITSTATUS(wait_status));
+  // End by the same signal, so the parent sees what the program saw.
+  int signal = WTERMSIG(wait_status);
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  kill(getpid(), signal);
+  _exit(128 + signal);
 }
 
 }  // namespace
@@ -194,11 +253,19 @@ void PtySession::start(const std::vector<std::string>& argv, Options options) {
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
   termios modes = initial_termios_;
+  int report[2] = {-1, -1};
+  if (options.job_control && pipe2(report, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe failed: ") + std::strerror(errno));
+  }
   pid_ = forkpty(&master_, nullptr, &modes, &size);
   if (pid_ < 0) {
     int error = errno;
     vterm_free(vt_);
     vt_ = nullptr;
+    if (options.job_control) {
+      close(report[0]);
+      close(report[1]);
+    }
     throw std::runtime_error(std::string("forkpty failed: ") + std::strerror(error));
   }
   if (pid_ == 0) {
@@ -206,6 +273,10 @@ void PtySession::start(const std::vector<std::string>& argv, Options options) {
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
+    if (options.job_control) {
+      close(report[0]);
+      lead_session(args.data(), report[1]);
+    }
     execvp(args[0], args.data());
     std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
     _exit(127);
@@ -213,16 +284,37 @@ void PtySession::start(const std::vector<std::string>& argv, Options options) {
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   pid_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  program_pid_ = pid_;
+  if (options.job_control) {
+    close(report[1]);
+    pid_t job = -1;
+    ssize_t n;
+    while ((n = read(report[0], &job, sizeof job)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof job)) program_pid_ = job;
+  }
 }
 
 PtySession::~PtySession() {
   if (pid_ > 0 && !reaped_) {
-    kill(-pid_, SIGKILL);  // the child leads its own session and process group
-    kill(pid_, SIGKILL);
-    int wait_status = 0;
-    while (waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
+    // The program's process group first: the session leader then reaps the program and
+    // ends, so nothing is left to be reaped by anyone else.
+    if (program_pid_ != pid_) {
+      kill(-program_pid_, SIGKILL);
+      kill(program_pid_, SIGKILL);
+      if (wait_exit(2s) == ExitStatus::still_running()) {
+        kill(pid_, SIGKILL);
+      }
     }
-    reaped_ = true;
+    if (!reaped_) {
+      kill(-pid_, SIGKILL);
+      kill(pid_, SIGKILL);
+      int wait_status = 0;
+      while (waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
+      }
+      reaped_ = true;
+    }
   }
   if (pid_fd_ >= 0) close(pid_fd_);
   if (master_ >= 0) close(master_);
@@ -314,7 +406,9 @@ testing::AssertionResult PtySession::wait_until(std::string_view what,
              << "waited " << deadline.count() << " ms for " << what << " in vain\n"
              << screen_dump();
     }
-    pump(milliseconds_until(end));
+    // A predicate may also look at things other than the screen (a process's state), so
+    // the output is awaited for a short while at a time.
+    pump(std::min(milliseconds_until(end), 20));
   }
 }
 
@@ -436,7 +530,7 @@ std::optional<termios> PtySession::termios_now() const {
 }
 
 void PtySession::send_signal(int signal) const {
-  if (pid_ > 0 && !reaped_) kill(pid_, signal);
+  if (program_pid_ > 0 && !reaped_) kill(program_pid_, signal);
 }
 
 void PtySession::resize(int rows, int columns) {

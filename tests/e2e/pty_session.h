@@ -62,6 +62,10 @@ class PtySession {
   struct Options {
     int rows = 25;
     int columns = 80;
+    // Runs the program as the foreground job of a small session leader, as a login shell
+    // would, so that its process group is not orphaned and stop signals (SIGTSTP) stop it.
+    // When false the program itself leads the terminal's session.
+    bool job_control = true;
   };
 
   // Starts the program named by $BOBTALE_BINARY with no arguments.
@@ -115,7 +119,8 @@ class PtySession {
   void resize(int rows, int columns);
   // Closes the master side, which hangs up the terminal for the child.
   void close_master();
-  pid_t pid() const { return pid_; }
+  // The program's process id (with job control, not that of the session leader).
+  pid_t pid() const { return program_pid_; }
   bool output_ended() const { return output_ended_; }
   // Every byte the program has written so far.
   const std::string& output_bytes() const { return output_; }
@@ -136,7 +141,8 @@ class PtySession {
   int columns_ = 80;
   int master_ = -1;
   int pid_fd_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;          // our child: the session leader
+  pid_t program_pid_ = -1;  // the program: the same process, or the session leader's job
   bool reaped_ = false;
   ExitStatus status_;
   bool output_ended_ = false;

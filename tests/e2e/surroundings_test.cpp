@@ -69,8 +69,8 @@ TEST_P(EndingSignal, RestoresTheTerminalAndEndsWith128PlusTheSignal) {
   expect_modes_restored(session);
   EXPECT_TRUE(session.cursor_visible());
   // The page stays on the screen.
-  EXPECT_EQ(session.row_text(16).substr(0, kPrompt.size()),
-            c.at_result_page ? "         coil of 50 mm. length.    └╕╕╕╕╕╕╕╕┤ ─┴─" : kPrompt);
+  EXPECT_EQ(session.row_text(16),
+            c.at_result_page ? "         coil of 50 mm. length.    └╕╕╕╕╕╕╕╕┤ ─┴─" : kPrompt + " 12");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
@@ -186,11 +186,27 @@ TEST(HostileInput, RandomBytesNeverCrashOrPutARawControlByteOnTheTerminal) {
     session.type(bytes);
     session.type("\x1b\x1b");
   }
-  // Whatever the noise left, Esc empties the line and a negative value ends.
+  // Whatever the noise left, the dialogue answers again: an Esc empties the
+  // line and a digit then shows. (Noise can swallow an Esc, or an Esc pending
+  // from the noise can make the digit an Alt key; so try a few times.)
+  bool answering = false;
+  for (int attempt = 0; attempt < 5 && !answering; ++attempt) {
+    session.type("\x1b");
+    if (!session.wait_until("the line emptied by Esc", [&] {
+          return session.row_text(16) == kPrompt && session.cursor_column() == 57;
+        }, 2s)) {
+      continue;
+    }
+    session.type("5");
+    answering = session.wait_until("the digit shown",
+                                   [&] { return session.row_text(16) == kPrompt + " 5"; }, 2s);
+  }
+  ASSERT_TRUE(answering);
+  // The Esc that empties the shown digit has certainly been taken as Esc.
   session.type("\x1b");
-  ASSERT_TRUE(session.wait_until(
-      "the line emptied by Esc",
-      [&] { return session.row_text(16) == kPrompt && session.cursor_column() == 57; }, 10s));
+  ASSERT_TRUE(session.wait_until("the line emptied by Esc", [&] {
+    return session.row_text(16) == kPrompt && session.cursor_column() == 57;
+  }));
   session.type("-1\r");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
   for (unsigned char byte : session.output_bytes()) {

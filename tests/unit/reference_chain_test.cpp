@@ -60,25 +60,29 @@ DecimalValue decimal_value(mpfr_srcptr x, std::size_t count) {
   return DecimalValue{mpfr_signbit(x) != 0, digits, static_cast<long>(exponent) - 1};
 }
 
+// Returns the digits with `whole` of them before a point: padded with zeros
+// when there are fewer, no point when none is left after it.
+std::string with_point(const std::string& digits, std::size_t whole) {
+  std::string text = digits.substr(0, whole);
+  if (digits.size() <= whole) return text.append(whole - digits.size(), '0');
+  return text.append(1, '.').append(digits, whole);
+}
+
 // The display rules, written down here: positional from 0.1 to below 10^16
 // (no "0" before the point, no trailing fraction zeros), else the exponent
 // form with three exponent digits; a sign position in front, a blank behind.
 std::string lay_out(const DecimalValue& v, bool positional) {
   std::string text(1, v.negative ? '-' : ' ');
-  const std::string& d = v.digits;
   if (positional && v.exponent >= 0) {
-    const std::size_t whole = static_cast<std::size_t>(v.exponent) + 1;
-    text += d.size() <= whole ? d + std::string(whole - d.size(), '0')
-                              : d.substr(0, whole) + "." + d.substr(whole);
+    text.append(with_point(v.digits, static_cast<std::size_t>(v.exponent) + 1));
   } else if (positional) {
-    text += "." + std::string(static_cast<std::size_t>(-v.exponent - 1), '0') + d;
+    text.append(1, '.').append(static_cast<std::size_t>(-v.exponent - 1), '0').append(v.digits);
   } else {
     std::string field = std::to_string(std::labs(v.exponent));
-    while (field.size() < 3) field.insert(field.begin(), '0');
-    text += d.substr(0, 1) + (d.size() > 1 ? "." + d.substr(1) : "") +
-            (v.exponent < 0 ? "E-" : "E+") + field;
+    if (field.size() < 3) field.insert(0, 3 - field.size(), '0');
+    text.append(with_point(v.digits, 1)).append(v.exponent < 0 ? "E-" : "E+").append(field);
   }
-  return text + " ";
+  return text.append(1, ' ');
 }
 
 // Returns whether |x| lies from 0.1 to below 10^16, where the positional
@@ -303,23 +307,15 @@ TypedFrequency random_frequency(std::mt19937_64& random) {
   const int lead = static_cast<int>(random() % 9) - 3;  // exponent of the first digit
   TypedFrequency f;
   f.exact = digits + "e" + std::to_string(lead - count + 1);
-  switch (random() % 3) {
-    case 0: {  // exponent form, letter E, e, D or d
-      const char letters[] = {'E', 'e', 'D', 'd'};
-      f.typed = digits.substr(0, 1) + (count > 1 ? "." + digits.substr(1) : "") +
-                letters[random() % 4] + std::to_string(lead);
-      break;
-    }
-    default: {  // plain decimal, with or without "0" before the point
-      if (lead >= 0) {
-        const std::size_t whole = static_cast<std::size_t>(lead) + 1;
-        f.typed = digits.size() <= whole ? digits + std::string(whole - digits.size(), '0')
-                                         : digits.substr(0, whole) + "." + digits.substr(whole);
-      } else {
-        f.typed = (random() % 2 != 0 ? "0." : ".") +
-                  std::string(static_cast<std::size_t>(-lead - 1), '0') + digits;
-      }
-    }
+  if (random() % 3 == 0) {  // exponent form, letter E, e, D or d
+    const char letters[] = {'E', 'e', 'D', 'd'};
+    f.typed = with_point(digits, 1);
+    f.typed.append(1, letters[random() % 4]).append(std::to_string(lead));
+  } else if (lead >= 0) {  // plain decimal
+    f.typed = with_point(digits, static_cast<std::size_t>(lead) + 1);
+  } else {  // plain decimal below 1, with or without "0" before the point
+    f.typed = random() % 2 != 0 ? "0." : ".";
+    f.typed.append(static_cast<std::size_t>(-lead - 1), '0').append(digits);
   }
   return f;
 }
