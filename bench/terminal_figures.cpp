@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -43,7 +42,7 @@ using namespace std::chrono_literals;
 using e2e::PtySession;
 
 // Runs of the timed figures and of the idle figures.
-constexpr int kTimedRuns = 11;
+constexpr int kTimedRuns = 21;
 constexpr int kIdleRuns = 5;
 // How long the program is left waiting for a key in the idle figures.
 constexpr auto kIdleWait = 10s;
