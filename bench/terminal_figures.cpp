@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tests/e2e/pty_session.h"
+#include "tests/support/page_pictures.h"
 
 #ifndef BOBTALE_DEFAULT_BINARY
 #define BOBTALE_DEFAULT_BINARY "bobtale"
@@ -56,63 +57,11 @@ constexpr auto kDeadline = 10s;
 // The pages as the operator sees them, rows 1 to 25, blanks at the row ends
 // left out.
 
-const std::vector<std::string> kIntroPage = {
-    "",
-    "                        The BOBTALE CURTAIN antenna.",
-    "",
-    "",
-    "     This antenna is producing a broadside, bidirectional pattern and a low",
-    "     angle radiation. The antenna is excelent for 40 - 80 meter DX'ing.",
-    "",
-    "              The antenna is suppose to have a Gain of appr. 6 dB.",
-    "",
-    "",
-    "         !!!WARNING!!! Be very careful with the HF-burning !!!WARNING!!!",
-    "",
-    "",
-    "",
-    "",
-    "                    What frequensy in MHz do you want ?",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-};
+const std::vector<std::string>& kIntroPage = test_support::kIntroPagePicture;
 constexpr int kPromptRow = 16;
 constexpr int kEntryColumn = 57;
 
-const std::vector<std::string> kResultPage37 = {
-    "                        The BOBTALE CURTAIN antenna.",
-    "",
-    "                                81.43 m.",
-    "",
-    "                  40.71 m.                   40.71 m.",
-    "       ┌──────────────────────────┬──────────────────────────┐",
-    "       │                          │                          │",
-    "       │                          │                          │",
-    "       │                          │                          │",
-    "       │ 19.76 m.                 │ 19.76 m.                 │ 19.76 m.",
-    "       │                          │                          │",
-    "       │                          │                          │",
-    "                                  ┼ Variable condenser of minimum 6 mm.",
-    "                                  │┌───┤├───┐ plate-spacing. 50-200 pF.",
-    "         Tap from 9 turns 90 mm.  └┤        ├──┐",
-    "         coil of 50 mm. length.    └╕╕╕╕╕╕╕╕┤ ─┴─",
-    "                                         │ ┌┘ GND",
-    "                                         └=████████████ 50 Ohm to TX/RX",
-    "",
-    "   The antenna is to be tuned for minimal SWR by the coil and condencer unit.",
-    "",
-    "         Push Q to end, or any other button for a new calculation.",
-    "",
-    "",
-    "",
-};
+const std::vector<std::string>& kResultPage37 = test_support::kResultPage37Picture;
 
 // Whether the terminal shows exactly these rows.
 bool shows_rows(const PtySession& session, const std::vector<std::string>& rows) {

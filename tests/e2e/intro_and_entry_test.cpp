@@ -9,6 +9,7 @@
 #include "tests/e2e/case_names.h"
 #include "tests/e2e/program_pages.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/support/page_pictures.h"
 
 namespace e2e {
 namespace {
@@ -31,35 +32,9 @@ TEST(IntroPage, ShowsItsTextsAtTheirRowsCellForCell) {
   PtySession session;
   ASSERT_TRUE(wait_for_prompt(session));
 
-  const std::string page[25] = {
-      "",
-      "                        The BOBTALE CURTAIN antenna.",
-      "",
-      "",
-      "     This antenna is producing a broadside, bidirectional pattern and a low",
-      "     angle radiation. The antenna is excelent for 40 - 80 meter DX'ing.",
-      "",
-      "              The antenna is suppose to have a Gain of appr. 6 dB.",
-      "",
-      "",
-      "         !!!WARNING!!! Be very careful with the HF-burning !!!WARNING!!!",
-      "",
-      "",
-      "",
-      "",
-      "                    What frequensy in MHz do you want ?",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-  };
+  const std::vector<std::string>& page = test_support::kIntroPagePicture;
   for (int row = 1; row <= 25; ++row)
-    EXPECT_EQ(session.row_text(row), page[row - 1]) << "row " << row;
+    EXPECT_EQ(session.row_text(row), page[static_cast<std::size_t>(row - 1)]) << "row " << row;
   // The prompt ends with a blank after its question mark, and nothing reaches column 80.
   EXPECT_EQ(session.row_text(16, true).substr(0, 56), frequency_prompt);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(session.cell(row, 80).text, " ") << "row " << row;

@@ -8,38 +8,12 @@
 #include "tests/e2e/case_names.h"
 #include "tests/e2e/program_pages.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/support/page_pictures.h"
 
 namespace e2e {
 namespace {
 
-// The page for 3.7 MHz, rows 1 to 25, blanks at the ends of rows left out.
-const ScreenRows page_for_3_7_mhz = {
-    "                        The BOBTALE CURTAIN antenna.",
-    "",
-    "                                81.43 m.",
-    "",
-    "                  40.71 m.                   40.71 m.",
-    "       ┌──────────────────────────┬──────────────────────────┐",
-    "       │                          │                          │",
-    "       │                          │                          │",
-    "       │                          │                          │",
-    "       │ 19.76 m.                 │ 19.76 m.                 │ 19.76 m.",
-    "       │                          │                          │",
-    "       │                          │                          │",
-    "                                  ┼ Variable condenser of minimum 6 mm.",
-    "                                  │┌───┤├───┐ plate-spacing. 50-200 pF.",
-    "         Tap from 9 turns 90 mm.  └┤        ├──┐",
-    "         coil of 50 mm. length.    └╕╕╕╕╕╕╕╕┤ ─┴─",
-    "                                         │ ┌┘ GND",
-    "                                         └=████████████ 50 Ohm to TX/RX",
-    "",
-    "   The antenna is to be tuned for minimal SWR by the coil and condencer unit.",
-    "",
-    "         Push Q to end, or any other button for a new calculation.",
-    "",
-    "",
-    "",
-};
+const ScreenRows& page_for_3_7_mhz = test_support::kResultPage37Picture;
 
 TEST(ResultPage, For3Point7MhzMatchesTheDrawingCellForCell) {
   PtySession session;

@@ -9,6 +9,7 @@
 #include "app/intro_screen.h"
 #include "app/result_screen.h"
 #include "console/text_screen.h"
+#include "tests/support/page_pictures.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -27,56 +28,19 @@ TEST(IntroScreen, DrawsRows1To15AndLeavesTheCursorAtRow16) {
   console::TextScreen screen;
   screen.clear_screen();
   app::show_intro_screen(screen);
-  expect_rows(screen,
-              {
-                  "",
-                  "                        The BOBTALE CURTAIN antenna.",
-                  "",
-                  "",
-                  "     This antenna is producing a broadside, bidirectional pattern and a low",
-                  "     angle radiation. The antenna is excelent for 40 - 80 meter DX'ing.",
-                  "",
-                  "              The antenna is suppose to have a Gain of appr. 6 dB.",
-                  "",
-                  "",
-                  "         !!!WARNING!!! Be very careful with the HF-burning !!!WARNING!!!",
-              });
   EXPECT_EQ(screen.cursor_row(), 16);
   EXPECT_EQ(screen.cursor_column(), 1);
   EXPECT_FALSE(screen.is_cursor_visible());
+  // The line entry writes the prompt from there.
+  screen.write_text(app::kFrequencyPrompt);
+  expect_rows(screen, test_support::kIntroPagePicture);
 }
-
-// The page for 3.7 MHz as the operator sees it.
-const std::vector<std::string> kResultPage37 = {
-    "                        The BOBTALE CURTAIN antenna.",
-    "",
-    "                                81.43 m.",
-    "",
-    "                  40.71 m.                   40.71 m.",
-    "       ┌──────────────────────────┬──────────────────────────┐",
-    "       │                          │                          │",
-    "       │                          │                          │",
-    "       │                          │                          │",
-    "       │ 19.76 m.                 │ 19.76 m.                 │ 19.76 m.",
-    "       │                          │                          │",
-    "       │                          │                          │",
-    "                                  ┼ Variable condenser of minimum 6 mm.",
-    "                                  │┌───┤├───┐ plate-spacing. 50-200 pF.",
-    "         Tap from 9 turns 90 mm.  └┤        ├──┐",
-    "         coil of 50 mm. length.    └╕╕╕╕╕╕╕╕┤ ─┴─",
-    "                                         │ ┌┘ GND",
-    "                                         └=████████████ 50 Ohm to TX/RX",
-    "",
-    "   The antenna is to be tuned for minimal SWR by the coil and condencer unit.",
-    "",
-    "         Push Q to end, or any other button for a new calculation.",
-};
 
 TEST(ResultScreen, DrawsThe37MHzPage) {
   console::TextScreen screen;
   screen.clear_screen();
   app::show_result_screen(screen, {4071, 1976, 8143});
-  expect_rows(screen, kResultPage37);
+  expect_rows(screen, test_support::kResultPage37Picture);
   EXPECT_EQ(screen.cursor_row(), 23);
   EXPECT_EQ(screen.cursor_column(), 1);
 }
