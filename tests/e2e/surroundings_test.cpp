@@ -149,6 +149,7 @@ TEST(Resize, ASmallerTerminalShowsTheTopLeftAndTheFullSizeShowsThePageAgain) {
   }));
   session.type("Q");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  expect_modes_restored(session);
 }
 
 TEST(HostileInput, AHugePasteKeepsTheFirst255CharactersAndStaysResponsive) {
