@@ -55,20 +55,41 @@ static_assert(kTuningRows[4].size() == 71 && kTuningRows[5].size() == 71);
 static_assert(kTuningRows[6].size() == 62 && kTuningRows[7].size() == 77);
 static_assert(kClosingLine.size() == 57);
 
-// Check locations of a value item: the number display, then the whole item.
-struct ItemLocations {
-  std::uint32_t display;
-  std::uint32_t item;
+// One length on the page: where it stands, which field it shows, and the
+// check locations of its number display and of the whole item.
+struct ValueItem {
+  int row;
+  int column;
+  runtime::Single AntennaDimensions::*field_cm;
+  std::uint32_t display_location;
+  std::uint32_t item_location;
 };
 
-// Prints one length in metres: the value, its unit and the line end.
-void print_value_item(console::TextScreen& screen, runtime::Single field_cm,
-                      ItemLocations locations) {
-  const runtime::Extended metres = runtime::divide(field_cm, 100);
-  console::print_number(screen, metres, locations.display);
+// The lengths above the top wire: the whole wire, then each section.
+constexpr ValueItem kTopValues[] = {
+    {3, 32, &AntennaDimensions::top_wire_cm, 357, 368},
+    {5, 18, &AntennaDimensions::section_cm, 390, 401},
+    {5, 45, &AntennaDimensions::section_cm, 423, 434},
+};
+
+// The vertical lengths: they overwrite blanks of row 10, one column right
+// of each vertical, after the drawing.
+constexpr ValueItem kVerticalValues[] = {
+    {10, 9, &AntennaDimensions::vertical_cm, 741, 752},
+    {10, 36, &AntennaDimensions::vertical_cm, 774, 785},
+    {10, 63, &AntennaDimensions::vertical_cm, 807, 818},
+};
+
+// Prints one length in metres at its place: the value, its unit and the
+// line end, then the check.
+void print_value_item(console::TextScreen& screen, const AntennaDimensions& dimensions,
+                      const ValueItem& item) {
+  console::locate_cursor(screen, item.row, item.column);
+  const runtime::Extended metres = runtime::divide(dimensions.*item.field_cm, 100);
+  console::print_number(screen, metres, item.display_location);
   screen.print_text(kUnitText);
   screen.end_line();
-  runtime::check_arithmetic(locations.item);
+  runtime::check_arithmetic(item.item_location);
 }
 
 void print_row(console::TextScreen& screen, int row, std::string_view text) {
@@ -82,23 +103,11 @@ void print_row(console::TextScreen& screen, int row, std::string_view text) {
 void show_result_screen(console::TextScreen& screen, const AntennaDimensions& dimensions) {
   screen.print_text(kTitleText);
   screen.end_line();
-  console::locate_cursor(screen, 3, 32);
-  print_value_item(screen, dimensions.top_wire_cm, {357, 368});
-  console::locate_cursor(screen, 5, 18);
-  print_value_item(screen, dimensions.section_cm, {390, 401});
-  console::locate_cursor(screen, 5, 45);
-  print_value_item(screen, dimensions.section_cm, {423, 434});
+  for (const ValueItem& item : kTopValues) print_value_item(screen, dimensions, item);
   print_row(screen, 6, kTopWire);
   for (int row = 7; row <= 12; ++row) print_row(screen, row, kVerticals);
   for (int row = 13; row <= 20; ++row) print_row(screen, row, kTuningRows[row - 13]);
-  // The vertical lengths overwrite blanks of row 10, one column right of
-  // each vertical.
-  console::locate_cursor(screen, 10, 9);
-  print_value_item(screen, dimensions.vertical_cm, {741, 752});
-  console::locate_cursor(screen, 10, 36);
-  print_value_item(screen, dimensions.vertical_cm, {774, 785});
-  console::locate_cursor(screen, 10, 63);
-  print_value_item(screen, dimensions.vertical_cm, {807, 818});
+  for (const ValueItem& item : kVerticalValues) print_value_item(screen, dimensions, item);
   console::locate_cursor(screen, 22, 10);
   screen.print_text(kClosingLine);
   screen.end_line();

@@ -1,5 +1,7 @@
 #include "tests/e2e/program_pages.h"
 
+#include "tests/support/page_pictures.h"
+
 #include <sstream>
 #include <stdexcept>
 
@@ -70,19 +72,15 @@ Position entry_position(int n) {
 }
 
 ScreenRows intro_page(std::string_view typed) {
-  CellGrid grid;
-  grid.put(2, 1, title_text);
-  grid.put(5, 1,
-           blanks(5) + "This antenna is producing a broadside, bidirectional pattern and a low");
-  grid.put(6, 1, blanks(5) + "angle radiation. The antenna is excelent for 40 - 80 meter DX'ing.");
-  grid.put(8, 1, blanks(14) + "The antenna is suppose to have a Gain of appr. 6 dB.");
-  grid.put(11, 1, blanks(9) + "!!!WARNING!!! Be very careful with the HF-burning !!!WARNING!!!");
-  grid.put(prompt_row, 1, frequency_prompt);
+  ScreenRows rows = test_support::kIntroPagePicture;
   for (size_t i = 0; i < typed.size(); ++i) {
-    Position at = entry_position(static_cast<int>(i) + 1);
-    grid.put(at.row, at.column, typed.substr(i, 1));
+    const Position at = entry_position(static_cast<int>(i) + 1);
+    std::string& row = rows[static_cast<size_t>(at.row - 1)];
+    // Rows of the picture hold ASCII only up to the entry, so a byte is a cell.
+    row.resize(static_cast<size_t>(at.column - 1), ' ');
+    row += typed[i];
   }
-  return grid.rows();
+  return rows;
 }
 
 ScreenRows result_page(const ResultTexts& values) {
