@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "app/check_points.h"
 #include "runtime/run_time_error.h"
 
 namespace app {
 
+using namespace check_points;
 using runtime::Extended;
 using runtime::Single;
 
@@ -17,14 +19,6 @@ constexpr double kSectionFactor = 150.64;
 constexpr double kVerticalFactor = 73.1;
 constexpr std::int16_t kSectionCount = 2;
 constexpr std::int16_t kCentimetresPerMetre = 100;
-
-// The check points of the six stores.
-constexpr std::uint32_t kSectionStored = 229;
-constexpr std::uint32_t kVerticalStored = 246;
-constexpr std::uint32_t kTopWireStored = 263;
-constexpr std::uint32_t kSectionCmStored = 283;
-constexpr std::uint32_t kVerticalCmStored = 303;
-constexpr std::uint32_t kTopWireCmStored = 323;
 
 // Returns a length in metres as whole centimetres: the extended product
 // rounded to an integer (ties to even), then stored.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/antenna_dimensions.h"
-#include "console/key_polling.h"
+#include "console/key_source.h"
 #include "console/line_entry.h"
 #include "console/text_screen.h"
 #include "runtime/arithmetic.h"
@@ -24,11 +24,23 @@ struct CycleState {
 enum class CycleEnd {
   kQuitKey,            // "Q" or "q" on the result page
   kNegativeFrequency,  // a frequency below zero
+  kInputEnded,         // no key will come any more
 };
 
-// Runs passes until the operator ends the program, then returns why; the
-// caller ends the program. A run-time error ends it from inside.
+// Told each time the result page is complete and its wait for an answer
+// begins, whether or not a key is already waiting.
+class ResultPageWatcher {
+ public:
+  virtual void result_page_waits() = 0;
+
+ protected:
+  ~ResultPageWatcher() = default;
+};
+
+// Runs passes until the operator ends the program or the input ends, then
+// returns why; the caller ends the program. A run-time error ends it from
+// inside.
 CycleEnd run_calculation_cycle(console::TextScreen& screen, console::KeySource& keys,
-                               CycleState& state);
+                               CycleState& state, ResultPageWatcher* watcher = nullptr);
 
 }  // namespace app

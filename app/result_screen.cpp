@@ -3,14 +3,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/check_points.h"
 #include "app/intro_screen.h"
-#include "console/number_display.h"
+#include "app/page_output.h"
 #include "runtime/arithmetic.h"
 #include "runtime/run_time_error.h"
 
 namespace app {
 namespace {
 
+using namespace check_points;
 using namespace std::string_view_literals;
 
 // The drawing, in code page 437: B3 vertical, B4 right tee, B8 down-double
@@ -67,33 +69,33 @@ struct ValueItem {
 
 // The lengths above the top wire: the whole wire, then each section.
 constexpr ValueItem kTopValues[] = {
-    {3, 32, &AntennaDimensions::top_wire_cm, 357, 368},
-    {5, 18, &AntennaDimensions::section_cm, 390, 401},
-    {5, 45, &AntennaDimensions::section_cm, 423, 434},
+    {3, 32, &AntennaDimensions::top_wire_cm, kTopWireShown, kTopWireItem},
+    {5, 18, &AntennaDimensions::section_cm, kLeftSectionShown, kLeftSectionItem},
+    {5, 45, &AntennaDimensions::section_cm, kRightSectionShown, kRightSectionItem},
 };
 
 // The vertical lengths: they overwrite blanks of row 10, one column right
 // of each vertical, after the drawing.
 constexpr ValueItem kVerticalValues[] = {
-    {10, 9, &AntennaDimensions::vertical_cm, 741, 752},
-    {10, 36, &AntennaDimensions::vertical_cm, 774, 785},
-    {10, 63, &AntennaDimensions::vertical_cm, 807, 818},
+    {10, 9, &AntennaDimensions::vertical_cm, kLeftVerticalShown, kLeftVerticalItem},
+    {10, 36, &AntennaDimensions::vertical_cm, kMiddleVerticalShown, kMiddleVerticalItem},
+    {10, 63, &AntennaDimensions::vertical_cm, kRightVerticalShown, kRightVerticalItem},
 };
 
 // Prints one length in metres at its place: the value, its unit and the
 // line end, then the check.
 void print_value_item(console::TextScreen& screen, const AntennaDimensions& dimensions,
                       const ValueItem& item) {
-  console::locate_cursor(screen, item.row, item.column);
+  locate_cursor(screen, item.row, item.column);
   const runtime::Extended metres = runtime::divide(dimensions.*item.field_cm, 100);
-  console::print_number(screen, metres, item.display_location);
+  print_number(screen, metres, item.display_location);
   screen.print_text(kUnitText);
   screen.end_line();
   runtime::check_arithmetic(item.item_location);
 }
 
 void print_row(console::TextScreen& screen, int row, std::string_view text) {
-  console::locate_cursor(screen, row, 1);
+  locate_cursor(screen, row, 1);
   screen.print_text(text);
   screen.end_line();
 }
@@ -108,7 +110,7 @@ void show_result_screen(console::TextScreen& screen, const AntennaDimensions& di
   for (int row = 7; row <= 12; ++row) print_row(screen, row, kVerticals);
   for (int row = 13; row <= 20; ++row) print_row(screen, row, kTuningRows[row - 13]);
   for (const ValueItem& item : kVerticalValues) print_value_item(screen, dimensions, item);
-  console::locate_cursor(screen, 22, 10);
+  locate_cursor(screen, 22, 10);
   screen.print_text(kClosingLine);
   screen.end_line();
 }

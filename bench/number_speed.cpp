@@ -78,7 +78,7 @@ void format_number(benchmark::State& state) {
   const std::vector<Extended>& values = displayed_values();
   for (auto _ : state) {
     for (Extended value : values) {
-      console::NumberText text = console::format_number(value, kLocation);
+      console::NumberText text = console::format_number(value);
       benchmark::DoNotOptimize(text);
     }
   }

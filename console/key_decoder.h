@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/key_polling.h"
+#include "console/key_press.h"
 
 namespace console {
 

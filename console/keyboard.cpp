@@ -3,91 +3,120 @@
 #include <utility>
 
 namespace console {
+namespace {
+
+constexpr std::uint8_t kCarriageReturn = '\r';
+constexpr std::uint8_t kLineFeed = '\n';
+
+}  // namespace
 
 TerminalKeyboard::TerminalKeyboard(Terminal& terminal, std::function<void()> before_wait,
-                                   std::function<void()> end_of_input,
-                                   std::function<void(std::uint64_t events)> on_events)
+                                   std::function<void()> on_events)
     : terminal_(terminal),
       before_wait_(std::move(before_wait)),
-      end_of_input_(std::move(end_of_input)),
       on_events_(std::move(on_events)),
-      pipe_(!terminal.input_is_terminal()) {}
+      pipe_(!terminal.input_is_terminal()) {
+  if (pipe_) terminal_.read_input_in_blocks();
+}
 
 bool TerminalKeyboard::open_keyboard() {
   if (pipe_) return false;
   return terminal_.enter_raw_input();
 }
 
-void TerminalKeyboard::close_keyboard() { terminal_.restore_input_modes(); }
+void TerminalKeyboard::close_keyboard() {
+  terminal_.restore_input_modes();
+  terminal_.give_back_unread_input();
+}
+
+void TerminalKeyboard::close_keyboard_now() {
+  terminal_.restore_input_modes_now();
+  terminal_.give_back_unread_input();
+}
+
+InputEnd TerminalKeyboard::input_end() const {
+  switch (end_cause_) {
+    case InputEndCause::kNone: return InputEnd::kOpen;
+    case InputEndCause::kEndOfPipe: return InputEnd::kEnded;
+    case InputEndCause::kHangUp:
+    case InputEndCause::kReadError: return InputEnd::kLost;
+  }
+  return InputEnd::kLost;
+}
 
 std::optional<KeyPress> TerminalKeyboard::take_key() {
   dispatch_events();
   KeyPress key;
   if (decoder_.take_ready(key)) return key;
-  if (ended_) {
-    end_input();
-    return std::nullopt;
-  }
+  if (end_cause_ != InputEndCause::kNone) return std::nullopt;
   for (;;) {
     // The first byte of a key only when it is there now; the rest of a
     // started key as it arrives.
     const bool inside_key = decoder_.pending();
     std::uint8_t byte = 0;
-    switch (terminal_.read_byte(byte, inside_key ? kEscapeTimeoutMs : 0)) {
-      case ReadStatus::byte:
+    const ReadStatus status = terminal_.read_byte(byte, inside_key ? kEscapeTimeoutMs : 0);
+    switch (status) {
+      case ReadStatus::kByte:
         break;
-      case ReadStatus::events:
+      case ReadStatus::kEvents:
         // A key's bytes stay together; its events wait until it is taken.
         if (!inside_key) dispatch_events();
         continue;
-      case ReadStatus::timed_out:
+      case ReadStatus::kTimedOut:
         if (!inside_key) return std::nullopt;
         if (decoder_.settle(key)) return key;
         continue;  // a broken sequence was dropped; a key may follow it
-      case ReadStatus::end_of_input:
-        ended_ = true;
-        if (decoder_.settle(key)) return key;  // the end comes at the next take
-        end_input();
+      case ReadStatus::kEndOfInput:
+      case ReadStatus::kError:
+        end_input(status);
+        if (decoder_.settle(key)) return key;  // the last key before the end
         return std::nullopt;
     }
-    if (pipe_ && byte == '\n') byte = '\r';  // a line of a pipe ends with Enter
+    if (pipe_) {
+      // A line of a pipe ends with CR, LF or CR LF: each is one Enter.
+      const bool line_feed_of_pair = after_carriage_return_ && byte == kLineFeed;
+      after_carriage_return_ = byte == kCarriageReturn;
+      if (line_feed_of_pair) continue;
+      if (byte == kLineFeed) byte = kCarriageReturn;
+    }
     if (decoder_.feed(byte, key) == KeyDecoder::Result::key) return key;
   }
 }
 
-void TerminalKeyboard::wait_for_key() {
+bool TerminalKeyboard::wait_for_key() {
   dispatch_events();
   // A key already decoded, or one whose rest take_key will settle.
-  if (decoder_.has_ready() || decoder_.pending()) return;
-  if (ended_) {
-    end_input();
-    return;
-  }
+  if (decoder_.has_ready() || decoder_.pending()) return true;
+  if (end_cause_ != InputEndCause::kNone) return false;
   if (before_wait_) before_wait_();
   switch (terminal_.wait_for_input(-1)) {
-    case InputStatus::ready:
-    case InputStatus::timed_out:
-      return;
-    case InputStatus::events:
+    case InputStatus::kReady:
+    case InputStatus::kTimedOut:
+      return true;
+    case InputStatus::kEvents:
       dispatch_events();
-      return;
-    case InputStatus::end_of_input:
-      ended_ = true;
-      end_input();
-      return;
+      return true;
+    case InputStatus::kEndOfInput:
+      end_input(ReadStatus::kEndOfInput);
+      return false;
   }
+  return true;
 }
 
 // Hands the events the terminal has collected to the program.
 void TerminalKeyboard::dispatch_events() {
-  if (!terminal_.has_events()) return;
-  const std::uint64_t events = terminal_.take_events();
-  if (on_events_) on_events_(events);
+  if (!terminal_.take_events()) return;
+  if (on_events_) on_events_();
 }
 
-// Reports the end of the input; the program ends there.
-void TerminalKeyboard::end_input() {
-  if (end_of_input_) end_of_input_();
+// Notes why no key will come any more: the end of a pipe, or a terminal's
+// hang-up (its end of input) or read error.
+void TerminalKeyboard::end_input(ReadStatus status) {
+  if (status == ReadStatus::kError) {
+    end_cause_ = InputEndCause::kReadError;
+  } else {
+    end_cause_ = pipe_ ? InputEndCause::kEndOfPipe : InputEndCause::kHangUp;
+  }
 }
 
 }  // namespace console

@@ -1,7 +1,9 @@
 // The keyboard of the program: key presses read from the terminal, one key's
 // bytes at a time, and decoded. The kernel's input queue is the type-ahead
 // queue: a key not yet taken stays unread there, for whatever reads the
-// terminal next.
+// terminal next. Input that is no terminal (a pipe, a file) is read in
+// blocks; what was read and not used goes back to a seekable input at the
+// end.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +11,18 @@
 #include <optional>
 
 #include "console/key_decoder.h"
-#include "console/key_polling.h"
+#include "console/key_source.h"
 #include "console/terminal.h"
 
 namespace console {
+
+// Why the input ended, once it has.
+enum class InputEndCause {
+  kNone,       // it has not
+  kEndOfPipe,  // the end of input that is no terminal
+  kHangUp,     // the terminal hung up
+  kReadError,  // a read failed (errno in Terminal::last_error)
+};
 
 class TerminalKeyboard final : public KeySource {
  public:
@@ -21,46 +31,48 @@ class TerminalKeyboard final : public KeySource {
   static constexpr int kEscapeTimeoutMs = 50;
 
   // `before_wait` runs before every blocking wait (the program puts its
-  // output on the screen there). `end_of_input` runs when the input has
-  // ended; the program ends there and it does not return (should it return,
-  // no further key is ever delivered and the input is not read again).
-  // `on_events` receives the events of the terminal's event descriptor,
-  // between keys.
+  // output on the screen there). `on_events` runs when the terminal's event
+  // descriptor reported something, between keys.
   TerminalKeyboard(Terminal& terminal, std::function<void()> before_wait,
-                   std::function<void()> end_of_input,
-                   std::function<void(std::uint64_t events)> on_events = {});
+                   std::function<void()> on_events = {});
 
-  // Puts a terminal into raw input; input that is no terminal (a pipe) is
-  // read as it comes, a line feed counting as Enter. Returns whether raw
+  // Puts a terminal into raw input; input that is no terminal is read as it
+  // comes, CR, LF and CR LF each counting as one Enter. Returns whether raw
   // input was entered.
   bool open_keyboard();
 
   // Gives the terminal back in the modes it had before; unread keys stay.
   void close_keyboard();
+  // The same without waiting for pending output to drain.
+  void close_keyboard_now();
 
   // Whether the input is read as a pipe rather than a terminal.
   bool reads_pipe() const { return pipe_; }
 
   // Takes one key when its first byte is there now: reads the key's bytes
   // (the rest of a sequence may take up to kEscapeTimeoutMs) and nothing
-  // after them. Returns nothing at once when no byte waits.
+  // after them. Returns nothing at once when no byte waits or the input has
+  // ended.
   std::optional<KeyPress> take_key() override;
 
   // Runs before_wait, then blocks with no time limit until a byte can be
-  // read or an event arrives.
-  void wait_for_key() override;
+  // read or an event arrives. False once the input has ended.
+  bool wait_for_key() override;
+
+  InputEnd input_end() const override;
+  InputEndCause input_end_cause() const { return end_cause_; }
 
  private:
   void dispatch_events();
-  void end_input();
+  void end_input(ReadStatus status);
 
   Terminal& terminal_;
   std::function<void()> before_wait_;
-  std::function<void()> end_of_input_;
-  std::function<void(std::uint64_t)> on_events_;
+  std::function<void()> on_events_;
   KeyDecoder decoder_;
   bool pipe_;
-  bool ended_ = false;
+  bool after_carriage_return_ = false;  // a line feed right after CR is part of it
+  InputEndCause end_cause_ = InputEndCause::kNone;
 };
 
 }  // namespace console

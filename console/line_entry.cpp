@@ -44,33 +44,31 @@ bool act_on_key(TextScreen& screen, EntryLine& line, KeyPress key) {
 
 }  // namespace
 
-void read_entry_line(TextScreen& screen, KeySource& keys, EntryLine& line, ScreenText prompt,
-                     bool add_question_mark, bool end_line_after) {
+EntryEnd read_entry_line(TextScreen& screen, KeySource& keys, EntryLine& line, ScreenText prompt) {
   screen.write_text(prompt);
-  if (add_question_mark) screen.write_text("? ");
   line.length = 0;
-  line.read_position = 0;
   const bool cursor_was_visible = screen.is_cursor_visible();
   screen.set_cursor_visible(true);
-  while (!act_on_key(screen, line, read_key(keys))) {
+  EntryEnd end = EntryEnd::kEntered;
+  for (;;) {
+    const std::optional<KeyPress> key = read_key(keys);
+    if (!key) {
+      const bool enter_typed_text = keys.input_end() == InputEnd::kEnded && line.length > 0;
+      if (!enter_typed_text) end = EntryEnd::kInputEnded;
+      break;
+    }
+    if (act_on_key(screen, line, *key)) break;
   }
   screen.set_cursor_visible(cursor_was_visible);
-  if (end_line_after) screen.end_line();
+  if (end == EntryEnd::kEntered) screen.end_line();
+  return end;
 }
 
-runtime::Extended next_entry_number(EntryLine& line) {
-  int position = line.read_position;
+runtime::Extended next_entry_number(const EntryLine& line) {
+  int position = 0;
   while (position < line.length && is_entry_blank(line.text[position])) ++position;
-  const ParsedNumber number =
-      parse_number_text(line.text + position, static_cast<std::size_t>(line.length - position));
-  position += static_cast<int>(number.length);
-  while (position < line.length && is_entry_blank(line.text[position])) ++position;
-  if (position < line.length && line.text[position] == ',') {
-    ++position;
-    while (position < line.length && is_entry_blank(line.text[position])) ++position;
-  }
-  line.read_position = position;
-  return number.value;
+  return parse_number_text(line.text + position, static_cast<std::size_t>(line.length - position))
+      .value;
 }
 
 }  // namespace console

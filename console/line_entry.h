@@ -1,16 +1,14 @@
-// The line entry: a prompt, one edited line of typed text, and the numbers
+// The line entry: a prompt, one edited line of typed text, and the number
 // taken from it.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
+#include "console/key_source.h"
 #include "console/text_screen.h"
 #include "runtime/arithmetic.h"
 
 namespace console {
-
-class KeySource;
 
 inline constexpr int kEntryCapacity = 255;
 
@@ -18,17 +16,23 @@ inline constexpr int kEntryCapacity = 255;
 struct EntryLine {
   char text[kEntryCapacity] = {};  // bytes 32 to 126
   int length = 0;
-  int read_position = 0;  // where next_entry_number starts
   std::string_view view() const { return {text, static_cast<std::size_t>(length)}; }
 };
 
-// Writes the prompt, reads one edited line into `line` until Enter, with the
-// cursor mark shown during the entry only.
-void read_entry_line(TextScreen& screen, KeySource& keys, EntryLine& line, ScreenText prompt,
-                     bool add_question_mark, bool end_line_after);
+// How an entry ended.
+enum class EntryEnd {
+  kEntered,     // Enter, or the orderly end of the input after typed text
+  kInputEnded,  // the input ended with nothing to enter
+};
 
-// Takes the next number from the line, from read_position on, and moves
-// read_position past it. Invalid text gives +0.
-runtime::Extended next_entry_number(EntryLine& line);
+// Writes the prompt, reads one edited line into `line` until Enter, with the
+// cursor mark shown during the entry only, and ends the output line. When
+// the input ends in order with text typed, that text is entered as if Enter
+// had been pressed.
+EntryEnd read_entry_line(TextScreen& screen, KeySource& keys, EntryLine& line, ScreenText prompt);
+
+// Takes the number at the start of the line, after leading blanks. Invalid
+// text gives +0.
+runtime::Extended next_entry_number(const EntryLine& line);
 
 }  // namespace console

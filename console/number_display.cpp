@@ -4,9 +4,7 @@
 #include <cstdint>
 
 #include "console/power_of_ten.h"
-#include "console/text_screen.h"
 #include "runtime/extended_format.h"
-#include "runtime/run_time_error.h"
 
 namespace console {
 
@@ -168,14 +166,9 @@ NumberText lay_out_number(const DecimalDigits& d) {
   return result;
 }
 
-NumberText format_number(Extended value, std::uint32_t location) {
-  if (!std::isfinite(value)) runtime::raise_run_time_error(runtime::kOverflow, location);
+NumberText format_number(Extended value) {
+  if (!std::isfinite(value)) return NumberText{};
   return lay_out_number(to_decimal_digits(value));
-}
-
-void print_number(TextScreen& screen, Extended value, std::uint32_t location) {
-  const NumberText text = format_number(value, location);
-  screen.print_text(text.view());
 }
 
 }  // namespace console

@@ -9,8 +9,6 @@
 
 namespace console {
 
-class TextScreen;
-
 // A value as significant decimal digits times a power of ten.
 struct DecimalDigits {
   char sign_char = ' ';   // ' ' for zero and positive values, '-' for negative ones
@@ -37,11 +35,8 @@ DecimalDigits to_decimal_digits(runtime::Extended value);
 // Returns the display text of the digits.
 NumberText lay_out_number(const DecimalDigits& d);
 
-// Returns the display text of value; a value that is not finite raises
-// run-time error 6 at `location`.
-NumberText format_number(runtime::Extended value, std::uint32_t location);
-
-// Prints the display text of value as one output item.
-void print_number(TextScreen& screen, runtime::Extended value, std::uint32_t location);
+// Returns the display text of a finite value. A value that is not finite
+// has no display text: the result is empty, and the caller raises the error.
+NumberText format_number(runtime::Extended value);
 
 }  // namespace console

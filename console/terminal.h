@@ -1,6 +1,6 @@
 // The one layer that touches the operating system: file descriptors, the
-// terminal's input modes and the window size, all through a thin wrapper of
-// system calls that tests replace.
+// terminal's input modes, the window size and the standard descriptors at
+// start, all through a thin wrapper of system calls that tests replace.
 #pragma once
 
 #include <poll.h>
@@ -25,9 +25,14 @@ class SystemCalls {
   virtual ssize_t read(int fd, void* buffer, std::size_t size) = 0;
   virtual ssize_t write(int fd, const void* data, std::size_t size) = 0;
   virtual int poll(pollfd* fds, nfds_t count, int timeout_ms) = 0;
+  virtual off_t lseek(int fd, off_t offset, int whence) = 0;
   virtual int isatty(int fd) = 0;
   virtual int tcgetattr(int fd, termios* modes) = 0;
   virtual int tcsetattr(int fd, int action, const termios* modes) = 0;
+  virtual int tcflush(int fd, int queue) = 0;
+  // tcgetpgrp(fd) == getpgrp(): 1 when the process group is the terminal's
+  // foreground group, 0 when not, -1 when the terminal cannot tell.
+  virtual int in_foreground_group(int fd) = 0;
   // ioctl(fd, TIOCGWINSZ, size).
   virtual int get_window_size(int fd, winsize* size) = 0;
 };
@@ -44,18 +49,27 @@ struct WindowSize {
 
 // What a wait for input found.
 enum class InputStatus {
-  ready,         // a byte can be read (or the read will report the end)
-  timed_out,     // the time limit passed with nothing to read
-  events,        // the event descriptor reported something (see take_events)
-  end_of_input,  // the input descriptor is gone
+  kReady,       // a byte can be read (or the read will report the end)
+  kTimedOut,    // the time limit passed with nothing to read
+  kEvents,      // the event descriptor reported something (see take_events)
+  kEndOfInput,  // the input descriptor is gone
 };
 
 // What reading one byte found.
 enum class ReadStatus {
-  byte,          // one byte was read
-  timed_out,     // the time limit passed with nothing to read
-  events,        // the event descriptor reported something and no byte was there
-  end_of_input,  // end of file, hang-up or a read error: the input is dead
+  kByte,        // one byte was read
+  kTimedOut,    // the time limit passed with nothing to read
+  kEvents,      // the event descriptor reported something and no byte was there
+  kEndOfInput,  // end of file or a hang-up: no byte will come
+  kError,       // a read failed (errno in last_error)
+};
+
+// What writing found.
+enum class WriteStatus {
+  kWritten,      // every byte was written
+  kInterrupted,  // an event arrived first; the rest was not written, or was discarded
+  kBrokenPipe,   // the output is a pipe or socket nobody reads any more
+  kFailed,       // any other failure (errno in last_error)
 };
 
 // The terminal of the program: standard input and output, their modes, and
@@ -74,6 +88,11 @@ class Terminal {
   bool input_is_terminal() const;
   bool output_is_terminal() const;
 
+  // Whether the process may take the terminal: true unless the input is a
+  // terminal whose foreground process group is another one (the job runs in
+  // the background, where changing modes or reading would stop it).
+  bool in_foreground() const;
+
   // Saves the input modes afresh and enters raw input: no echo, no canonical
   // mode, no signal keys, no flow control, no CR-to-NL mapping, one byte per
   // read; output processing stays on. Returns false, changing nothing, when
@@ -83,55 +102,105 @@ class Terminal {
   // Gives the input back in exactly the saved modes, letting pending output
   // drain and keeping unread input. Idempotent; never fails loudly.
   void restore_input_modes();
+  // The same without waiting for pending output, for an output that does
+  // not drain.
+  void restore_input_modes_now();
 
   bool in_raw_input() const { return raw_; }
 
   // The modes saved by the last enter_raw_input, or nullptr before it; for
-  // the restore on the ending signals.
+  // the restore on the crash signals.
   const termios* saved_input_modes() const { return has_saved_modes_ ? &saved_modes_ : nullptr; }
+
+  // Reads input that is no terminal in blocks rather than byte by byte;
+  // give_back_unread_input returns what was read and not used.
+  void read_input_in_blocks() { blocks_ = true; }
 
   // Waits until a byte can be read, at most timeout_ms milliseconds (-1: no
   // limit), without reading it. EINTR is retried.
   InputStatus wait_for_input(int timeout_ms);
 
+  // Waits with no limit until the event descriptor reports something; the
+  // input is not looked at.
+  void wait_for_events();
+
   // Reads one byte, waiting at most timeout_ms milliseconds (-1: no limit).
-  // EINTR is retried; end of file or a read error other than EINTR and
-  // EAGAIN is the end of input.
+  // EINTR and EAGAIN are retried.
   ReadStatus read_byte(std::uint8_t& byte, int timeout_ms);
 
-  // Writes every byte to the output, going on after short writes and EINTR.
-  // Returns false when the output fails.
-  bool write_all(std::string_view bytes);
+  // Leaves a seekable input just after the last byte used: bytes read in a
+  // block and not used are handed back for whatever reads the input next.
+  void give_back_unread_input();
+
+  // Writes every byte to the output, going on after short writes and EINTR,
+  // and stops early when an event arrives (then the terminal may show part
+  // of the bytes, cut anywhere).
+  WriteStatus write_all(std::string_view bytes);
+
+  // Whether the output takes more bytes now without blocking.
+  bool output_ready();
+
+  // Discards the output the terminal has not transmitted yet.
+  void discard_output();
+
+  // The errno of the last failed read or write.
+  int last_error() const { return last_error_; }
 
   // The window size of the output terminal (or of the input), 25 x 80 when
   // neither reports one.
   WindowSize window_size();
 
-  // Watches `fd` in every wait: each byte written to it is an event code
-  // from 1 to 63 (a signal number, by the signal handlers' convention; other
-  // bytes count as code 0). A wait that finds new events returns `events`.
-  // The descriptor should be non-blocking; -1 stops watching.
+  // Watches `fd` in every wait: a byte written to it is an event. The
+  // descriptor should be non-blocking; -1 stops watching.
   void watch_events(int fd) { event_fd_ = fd; }
-  bool has_events() const { return pending_events_ != 0; }
-  // Returns the events reported since the last call, bit n for code n, and
-  // clears them.
-  std::uint64_t take_events();
+  bool has_events() const { return pending_events_; }
+  // Returns whether events came since the last call, and forgets them.
+  bool take_events();
 
  private:
   // Polls the input and the event descriptor once; nothing when the poll was
   // interrupted or woke for nothing, so that the wait goes on.
   std::optional<InputStatus> wait_once(int timeout_ms);
-  // Reads the waiting event codes into pending_events_; whether any came.
+  // Reads the waiting event bytes; whether any came.
   bool drain_events();
+  // Waits until the output takes more bytes or an event arrives; false when
+  // an event arrived.
+  bool wait_for_output();
+  void restore_with(int action);
 
   SystemCalls& calls_;
   int input_fd_;
   int output_fd_;
   int event_fd_ = -1;
-  std::uint64_t pending_events_ = 0;
+  bool pending_events_ = false;
   termios saved_modes_{};
   bool has_saved_modes_ = false;
   bool raw_ = false;
+  int last_error_ = 0;
+
+  // Input read in blocks: the bytes from block_next_ to block_end_ are read
+  // and not used yet.
+  bool blocks_ = false;
+  std::uint8_t block_[4096] = {};
+  std::size_t block_next_ = 0;
+  std::size_t block_end_ = 0;
 };
+
+// The standard descriptors as the process found them.
+struct StandardDescriptors {
+  bool input_closed = false;
+  bool output_closed = false;
+  bool error_closed = false;
+};
+
+// Reopens each closed standard descriptor (0, 1, 2) on /dev/null, so that no
+// descriptor the program opens later lands there; returns which were closed.
+// Runs before anything else opens a descriptor.
+StandardDescriptors reopen_closed_standard_descriptors();
+
+// Returns why the standard input or output cannot serve the program (closed
+// at start, a directory, not open for reading or writing), as a line for
+// standard error; nullptr when both can serve.
+const char* check_standard_streams(const StandardDescriptors& found);
 
 }  // namespace console

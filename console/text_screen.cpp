@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cassert>
 
-#include "runtime/run_time_error.h"
-
 namespace console {
 
 namespace {
@@ -182,12 +180,6 @@ void TextScreen::new_line() {
 void TextScreen::scroll_text_area() {
   std::move(cells_.begin() + 1, cells_.begin() + kTextAreaRows, cells_.begin());
   cells_[kTextAreaRows - 1].fill(ScreenCell{kBlank, kTextAttribute});
-}
-
-void locate_cursor(TextScreen& screen, std::optional<int> row, std::optional<int> column) {
-  if (!screen.locate_cursor(row, column)) {
-    runtime::raise_run_time_error(runtime::kIllegalFunctionCall, 0);
-  }
 }
 
 }  // namespace console

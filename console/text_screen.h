@@ -8,10 +8,9 @@
 #include <optional>
 #include <string_view>
 
-namespace console {
+#include "console/screen_text.h"
 
-// A byte string in code page 437, as printed on the screen.
-using ScreenText = std::string_view;
+namespace console {
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
@@ -95,9 +94,5 @@ class TextScreen {
   std::uint64_t beep_count_ = 0;
   std::uint64_t clear_count_ = 0;
 };
-
-// locate_cursor for the program: an out-of-range position raises run-time
-// error 5 instead of returning.
-void locate_cursor(TextScreen& screen, std::optional<int> row, std::optional<int> column);
 
 }  // namespace console

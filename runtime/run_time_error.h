@@ -1,12 +1,9 @@
 // Run-time errors: the first pending arithmetic fault, the check points that
-// act on it, and the one-line report that ends the program.
+// act on it, and the end that a raised error runs. The report line itself is
+// written by the program's frame, which installs that end.
 #pragma once
 
 #include <cstdint>
-
-namespace console {
-class TextScreen;
-}
 
 namespace runtime {
 
@@ -14,7 +11,6 @@ namespace runtime {
 inline constexpr std::uint16_t kIllegalFunctionCall = 5;  // invalid operation, cursor out of range
 inline constexpr std::uint16_t kOverflow = 6;             // overflow, value not finite
 inline constexpr std::uint16_t kDivisionByZero = 11;      // division by zero or invalid division
-inline constexpr std::uint16_t kOutOfStringSpace = 14;    // no storage for a key string
 
 struct ErrorState {
   std::uint16_t pending_error = 0;   // first fault since the last check point; 0 for none
@@ -25,6 +21,10 @@ struct ErrorState {
 // The one error state of the run.
 ErrorState& error_state();
 
+// Sets the arithmetic mode and clears the error state; called once by the
+// calculation cycle before its first pass.
+void reset_run_state();
+
 // Records an arithmetic fault: the first one since the last check point
 // counts, later ones are dropped; the arithmetic mode is set again.
 void record_fault(std::uint16_t number);
@@ -34,13 +34,8 @@ void record_fault(std::uint16_t number);
 void check_arithmetic(std::uint32_t location);
 
 // Ends the program with run-time error `number` found at `location`: the
-// report line, then the program's end. Does not return.
+// installed end writes the report line and ends the program. Does not return.
 [[noreturn]] void raise_run_time_error(std::uint16_t number, std::uint32_t location);
-
-// Writes the report line "Error N  at pgm-ctr: L " onto the screen, starting
-// on a new row; no line end after it.
-void report_run_time_error(console::TextScreen& screen, std::uint16_t number,
-                           std::uint32_t location);
 
 // What raise_run_time_error does once the error is recorded: the program
 // installs its report-and-end here; a handler must not return (tests throw).

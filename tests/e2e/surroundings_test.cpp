@@ -91,9 +91,8 @@ TEST(HangUp, ClosingTheTerminalWhileTheProgramWaitsEndsIt) {
     session.close_master();
     const ExitStatus status = session.wait_exit();
     // The hang-up signal or the end of input, whichever the program sees
-    // first: either way it ends at once, through its own end.
-    EXPECT_TRUE(status == ExitStatus::exited(128 + SIGHUP) || status == ExitStatus::exited(0))
-        << status;
+    // first: either way it is the hang-up, and it ends at once.
+    EXPECT_EQ(status, ExitStatus::exited(128 + SIGHUP)) << (at_result ? "result" : "entry");
   }
 }
 

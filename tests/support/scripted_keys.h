@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "console/key_polling.h"
+#include "console/key_source.h"
 
 namespace test_support {
 
@@ -32,10 +32,19 @@ class ScriptedKeys : public console::KeySource {
     keys_.pop_front();
     return key;
   }
-  void wait_for_key() override {
+  bool wait_for_key() override {
     ++waits_;
-    if (keys_.empty()) throw KeysExhausted();
+    if (keys_.empty()) {
+      if (end_ != console::InputEnd::kOpen) return false;
+      throw KeysExhausted();
+    }
+    return true;
   }
+  console::InputEnd input_end() const override {
+    return keys_.empty() ? end_ : console::InputEnd::kOpen;
+  }
+  // After the script, the input ends this way instead of the test failing.
+  void end_input(console::InputEnd end) { end_ = end; }
 
   std::size_t remaining() const { return keys_.size(); }
   int waits() const { return waits_; }
@@ -43,6 +52,7 @@ class ScriptedKeys : public console::KeySource {
  private:
   std::deque<console::KeyPress> keys_;
   int waits_ = 0;
+  console::InputEnd end_ = console::InputEnd::kOpen;
 };
 
 }  // namespace test_support

@@ -28,7 +28,7 @@ Single typed_frequency(std::string_view text) {
 
 // The text the result page shows for a length field: field / 100.
 std::string shown(Single field_cm) {
-  return std::string(console::format_number(runtime::divide(field_cm, 100), 1).view());
+  return std::string(console::format_number(runtime::divide(field_cm, 100)).view());
 }
 
 class AntennaDimensionsTest : public ::testing::Test {

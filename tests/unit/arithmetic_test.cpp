@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/text_screen.h"
+#include "runtime/error_report.h"
 #include "runtime/run_time_error.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/mpfr_number.h"
@@ -229,7 +230,7 @@ TEST_F(ArithmeticTest, ReportLineStartsOnANewRow) {
     SCOPED_TRACE(row.text);
     console::TextScreen screen;
     screen.take_over(row.row, row.column);
-    runtime::report_run_time_error(screen, row.number, row.location);
+    runtime::write_error_report(screen, row.number, row.location);
     EXPECT_EQ(row_text(screen, row.report_row), row.text);
     EXPECT_EQ(screen.cell(row.report_row, static_cast<int>(std::string(row.text).size()) + 1).character, ' ');
     EXPECT_EQ(screen.cursor_row(), row.report_row);
@@ -240,7 +241,7 @@ TEST_F(ArithmeticTest, ReportLineStartsOnANewRow) {
 TEST_F(ArithmeticTest, ReportOfErrorSixIsTwentyFiveBytesWithTheCursorInColumn26) {
   console::TextScreen screen;
   screen.take_over(17, 1);
-  runtime::report_run_time_error(screen, 6, 229);
+  runtime::write_error_report(screen, 6, 229);
   EXPECT_EQ(row_text(screen, 18) + " ", "Error 6  at pgm-ctr: 229 ");
   EXPECT_EQ(screen.cursor_row(), 18);
   EXPECT_EQ(screen.cursor_column(), 26);
@@ -251,7 +252,7 @@ TEST_F(ArithmeticTest, ReportOnTheLastTextRowScrolls) {
   console::TextScreen screen;
   screen.take_over(24, 1);
   screen.write_text("last");
-  runtime::report_run_time_error(screen, 6, 175);
+  runtime::write_error_report(screen, 6, 175);
   EXPECT_EQ(row_text(screen, 23), "last");
   EXPECT_EQ(row_text(screen, 24), "Error 6  at pgm-ctr: 175");
   EXPECT_EQ(screen.cursor_row(), 24);

@@ -2,6 +2,8 @@
 // tests on the frequency, the decision on the key, and the run-time errors.
 #include "app/calculation_cycle.h"
 
+#include "app/check_points.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -102,9 +104,12 @@ struct FaultCase {
 };
 
 TEST_F(Cycle, FrequenciesBeyondTheSingleRangeEndWithError6AtTheirCheckPoint) {
+  using namespace app::check_points;
   const FaultCase cases[] = {
-      {"1E39\r", 175}, {"-1E39\r", 175}, {"3.41E38\r", 175}, {"1E306\r", 175},
-      {"1E-37\r", 229}, {"5E-37\r", 263}, {"1E-35\r", 283}, {"5E-35\r", 323},
+      {"1E39\r", kFrequencyStored}, {"-1E39\r", kFrequencyStored},
+      {"3.41E38\r", kFrequencyStored}, {"1E306\r", kFrequencyStored},
+      {"1E-37\r", kSectionStored}, {"5E-37\r", kTopWireStored},
+      {"1E-35\r", kSectionCmStored}, {"5E-35\r", kTopWireCmStored},
   };
   for (const FaultCase& c : cases) {
     ScriptedKeys keys(c.typed);
@@ -115,6 +120,38 @@ TEST_F(Cycle, FrequenciesBeyondTheSingleRangeEndWithError6AtTheirCheckPoint) {
       EXPECT_EQ(end.number, 6) << c.typed;
       EXPECT_EQ(end.location, c.location) << c.typed;
     }
+  }
+}
+
+// Counts the result pages that waited for their answer.
+struct PageCounter final : app::ResultPageWatcher {
+  void result_page_waits() override { ++pages; }
+  int pages = 0;
+};
+
+TEST_F(Cycle, TheEndOfInputEndsTheCycleAtItsNextWaitForAKey) {
+  struct Case {
+    const char* typed;
+    console::InputEnd end;
+    int result_pages;   // that waited for their answer
+    int last_page_row;  // the row of the cursor at the end
+  };
+  const Case cases[] = {
+      {"", console::InputEnd::kEnded, 0, 16},
+      {"3.7\r", console::InputEnd::kEnded, 1, 23},
+      {"3.7", console::InputEnd::kEnded, 1, 23},  // the unfinished entry is entered
+      {"3.7", console::InputEnd::kLost, 0, 16},   // a lost input enters nothing
+      {"3.7\r 7\r", console::InputEnd::kEnded, 2, 23},
+      {"3.7\rx0\r", console::InputEnd::kEnded, 1, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ScriptedKeys keys(c.typed);
+    keys.end_input(c.end);
+    PageCounter counter;
+    EXPECT_EQ(app::run_calculation_cycle(screen, keys, state, &counter), CycleEnd::kInputEnded);
+    EXPECT_EQ(counter.pages, c.result_pages);
+    EXPECT_EQ(screen.cursor_row(), c.last_page_row);
   }
 }
 

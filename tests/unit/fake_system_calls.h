@@ -153,6 +153,29 @@ class FakeSystemCalls final : public SystemCalls {
     }
   }
 
+  off_t lseek(int fd, off_t offset, int whence) override {
+    EXPECT_EQ(fd, kInput);
+    EXPECT_EQ(whence, SEEK_CUR);
+    log.push_back("lseek " + std::to_string(offset));
+    if (!seekable) {
+      errno = ESPIPE;
+      return -1;
+    }
+    return 0;
+  }
+
+  int tcflush(int fd, int queue) override {
+    EXPECT_EQ(fd, kOutput);
+    EXPECT_EQ(queue, TCOFLUSH);
+    log.push_back("tcflush");
+    return 0;
+  }
+
+  int in_foreground_group(int fd) override {
+    EXPECT_EQ(fd, kInput);
+    return foreground;
+  }
+
   int isatty(int fd) override { return (fd == kInput ? input_is_terminal : output_is_terminal) ? 1 : 0; }
 
   int tcgetattr(int fd, termios* out) override {
@@ -211,6 +234,9 @@ class FakeSystemCalls final : public SystemCalls {
   int write_eintr = 0;
   int write_eagain = 0;  // writes still to find the output full
   int write_error = 0;
+
+  bool seekable = false;
+  int foreground = 1;  // 1 in the foreground, 0 in the background, -1 cannot tell
 
   bool has_window = false;
   winsize window{};

@@ -2,6 +2,8 @@
 
 #include "console/key_polling.h"
 
+#include "console/screen_text.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -22,12 +24,14 @@ class ScriptedKeys final : public KeySource {
     waiting.pop_front();
     return key;
   }
-  void wait_for_key() override {
+  bool wait_for_key() override {
     ++waits;
     if (arriving.empty()) throw std::logic_error("a wait that would never end");
     waiting.push_back(arriving.front());
     arriving.pop_front();
+    return true;
   }
+  InputEnd input_end() const override { return InputEnd::kOpen; }
 
   std::deque<KeyPress> waiting;
   std::deque<KeyPress> arriving;

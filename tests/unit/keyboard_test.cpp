@@ -22,10 +22,6 @@ namespace {
 
 using fakes::FakeSystemCalls;
 
-// The end of the program, which does not return: thrown by the test's
-// end-of-input callback.
-struct ProgramEnded {};
-
 // A keyboard over the fake system calls, with callbacks that record.
 struct FakeKeyboard {
   FakeKeyboard() { build(); }
@@ -35,20 +31,13 @@ struct FakeKeyboard {
     keyboard.reset();
     terminal.emplace(calls, FakeSystemCalls::kInput, FakeSystemCalls::kOutput);
     keyboard.emplace(
-        *terminal, [this] { calls.log.push_back("before wait"); },
-        [this] {
-          ++ends;
-          if (end_throws) throw ProgramEnded{};
-        },
-        [this](std::uint64_t e) { events.push_back(e); });
+        *terminal, [this] { calls.log.push_back("before wait"); }, [this] { ++events; });
   }
 
   FakeSystemCalls calls;
   std::optional<Terminal> terminal;
   std::optional<TerminalKeyboard> keyboard;
-  int ends = 0;
-  bool end_throws = false;
-  std::vector<std::uint64_t> events;
+  int events = 0;  // how often the events reached the program
 };
 
 TEST(TerminalKeyboard, TakesOnlyTheBytesOfOneKeyEachTime) {
@@ -79,13 +68,12 @@ TEST(TerminalKeyboard, RetriesInterruptedPollsAndReads) {
   f.calls.poll_eintr = 2;
   f.calls.read_eintr = 1;
   EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'x', 0}));
-  EXPECT_EQ(f.ends, 0);
 
   f.calls.poll_eintr = 3;
   f.calls.arrivals.push_back(FakeSystemCalls::bytes("y"));
-  f.keyboard->wait_for_key();
+  EXPECT_TRUE(f.keyboard->wait_for_key());
   EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'y', 0}));
-  EXPECT_EQ(f.ends, 0);
+  EXPECT_EQ(f.keyboard->input_end(), InputEnd::kOpen);
 }
 
 TEST(TerminalKeyboard, ASequenceArrivingInPiecesIsOneKey) {
@@ -143,33 +131,44 @@ TEST(TerminalKeyboard, ReadKeyWaitsThroughTheKeyboard) {
   EXPECT_EQ(f.calls.count("before wait"), 1u);
 }
 
-TEST(TerminalKeyboard, EndOfInputCallsTheEndAndNeverReadsAgain) {
-  FakeKeyboard f;
-  f.calls.hung_up = true;
-  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
-  EXPECT_EQ(f.ends, 1);
-  const std::size_t calls_so_far = f.calls.log.size();
-  // Should the end return after all, the dead input is not touched again.
-  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
-  f.keyboard->wait_for_key();
-  EXPECT_EQ(f.ends, 3);
-  EXPECT_EQ(f.calls.log.size(), calls_so_far);
+TEST(TerminalKeyboard, TheEndOfInputIsReportedAndTheInputNeverReadAgain) {
+  struct Case {
+    const char* name;
+    bool terminal;
+    int read_error;  // 0: end of file
+    InputEndCause cause;
+    InputEnd end;
+  };
+  const Case cases[] = {
+      {"pipe ends", false, 0, InputEndCause::kEndOfPipe, InputEnd::kEnded},
+      {"terminal hangs up", true, 0, InputEndCause::kHangUp, InputEnd::kLost},
+      {"terminal read fails", true, EIO, InputEndCause::kReadError, InputEnd::kLost},
+      {"pipe read fails", false, EIO, InputEndCause::kReadError, InputEnd::kLost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeKeyboard f;
+    f.calls.input_is_terminal = c.terminal;
+    f.build();
+    f.calls.hung_up = true;
+    f.calls.read_error = c.read_error;
+    if (c.read_error != 0) f.calls.type("z");
+    EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+    EXPECT_EQ(f.keyboard->input_end_cause(), c.cause);
+    EXPECT_EQ(f.keyboard->input_end(), c.end);
+    const std::size_t calls_so_far = f.calls.log.size();
+    EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+    EXPECT_FALSE(f.keyboard->wait_for_key());
+    EXPECT_EQ(read_key(*f.keyboard), std::nullopt);
+    EXPECT_EQ(f.calls.log.size(), calls_so_far);
+  }
 }
 
-TEST(TerminalKeyboard, AHangUpDuringTheWaitEndsTheProgramFromReadKey) {
+TEST(TerminalKeyboard, AHangUpDuringTheWaitEndsTheWait) {
   FakeKeyboard f;
-  f.end_throws = true;
   f.calls.arrivals.push_back(FakeSystemCalls::hang_up());
-  EXPECT_THROW(read_key(*f.keyboard), ProgramEnded);
-  EXPECT_EQ(f.ends, 1);
-}
-
-TEST(TerminalKeyboard, AReadErrorIsTheEndOfInput) {
-  FakeKeyboard f;
-  f.calls.type("z");
-  f.calls.read_error = EIO;
-  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
-  EXPECT_EQ(f.ends, 1);
+  EXPECT_EQ(read_key(*f.keyboard), std::nullopt);
+  EXPECT_EQ(f.keyboard->input_end_cause(), InputEndCause::kHangUp);
 }
 
 TEST(TerminalKeyboard, TheKeyBeforeTheEndIsDeliveredFirst) {
@@ -177,9 +176,8 @@ TEST(TerminalKeyboard, TheKeyBeforeTheEndIsDeliveredFirst) {
   f.calls.type("\x1b");
   f.calls.hung_up = true;
   EXPECT_EQ(f.keyboard->take_key(), (KeyPress{27, 0}));
-  EXPECT_EQ(f.ends, 0);
   EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
-  EXPECT_EQ(f.ends, 1);
+  EXPECT_EQ(f.keyboard->input_end(), InputEnd::kLost);
 }
 
 TEST(TerminalKeyboard, PipeInputIsReadAsItComesWithLineFeedAsEnter) {
@@ -189,9 +187,13 @@ TEST(TerminalKeyboard, PipeInputIsReadAsItComesWithLineFeedAsEnter) {
   EXPECT_TRUE(f.keyboard->reads_pipe());
   EXPECT_FALSE(f.keyboard->open_keyboard());
   EXPECT_EQ(f.calls.count("tcsetattr"), 0u);
-  f.calls.type("7\n");
-  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'7', 0}));
-  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{13, 0}));
+  // CR, LF and CR LF are one Enter each; LF CR is two.
+  f.calls.type("7\n8\r\n9\r\r\n\n\r");
+  std::string typed;
+  while (const std::optional<KeyPress> key = f.keyboard->take_key()) {
+    typed += static_cast<char>(key->character);
+  }
+  EXPECT_EQ(typed, "7\r8\r9\r\r\r\r");
   f.keyboard->close_keyboard();
   EXPECT_EQ(f.calls.count("tcsetattr"), 0u);
 }
@@ -223,8 +225,8 @@ TEST(TerminalKeyboard, EventsDuringAWaitReachTheProgramAndEndTheWait) {
   FakeKeyboard f;
   f.terminal->watch_events(FakeSystemCalls::kEvents);
   f.calls.arrivals.push_back(FakeSystemCalls::event(28));
-  f.keyboard->wait_for_key();
-  EXPECT_EQ(f.events, (std::vector<std::uint64_t>{std::uint64_t{1} << 28}));
+  EXPECT_TRUE(f.keyboard->wait_for_key());
+  EXPECT_EQ(f.events, 1);
   EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
 }
 
@@ -234,9 +236,9 @@ TEST(TerminalKeyboard, EventsInsideAKeyWaitUntilTheKeyIsTaken) {
   f.calls.type("\x1b[");
   f.calls.arrivals = {FakeSystemCalls::event(28), FakeSystemCalls::bytes("B")};
   EXPECT_EQ(f.keyboard->take_key(), (KeyPress{0, 80}));
-  EXPECT_TRUE(f.events.empty());
+  EXPECT_EQ(f.events, 0);
   EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
-  EXPECT_EQ(f.events, (std::vector<std::uint64_t>{std::uint64_t{1} << 28}));
+  EXPECT_EQ(f.events, 1);
 }
 
 // Waits, with a deadline, until `fd` has a byte to read.
@@ -273,7 +275,7 @@ TEST(TerminalKeyboardOnAPty, EntersRawInputAndRestoresTheExactModes) {
   ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
   {
     Terminal terminal(real_system_calls(), pty.slave, pty.slave);
-    TerminalKeyboard keyboard(terminal, nullptr, nullptr);
+    TerminalKeyboard keyboard(terminal, nullptr);
     EXPECT_FALSE(keyboard.reads_pipe());
     ASSERT_TRUE(keyboard.open_keyboard());
     termios raw{};
@@ -296,7 +298,7 @@ TEST(TerminalKeyboardOnAPty, EntersRawInputAndRestoresTheExactModes) {
 TEST(TerminalKeyboardOnAPty, DecodesKeysAndLeavesTheRestForTheNextReader) {
   Pty pty;
   Terminal terminal(real_system_calls(), pty.slave, pty.slave);
-  TerminalKeyboard keyboard(terminal, nullptr, nullptr);
+  TerminalKeyboard keyboard(terminal, nullptr);
   ASSERT_TRUE(keyboard.open_keyboard());
   pty.type("\x03\x1b[Aq\r");
   ASSERT_TRUE(readable_within(pty.slave, 5000));
@@ -313,15 +315,14 @@ TEST(TerminalKeyboardOnAPty, DecodesKeysAndLeavesTheRestForTheNextReader) {
 
 TEST(TerminalKeyboardOnAPty, AHangUpEndsTheInput) {
   Pty pty;
-  int ends = 0;
   Terminal terminal(real_system_calls(), pty.slave, pty.slave);
-  TerminalKeyboard keyboard(terminal, nullptr, [&] { ++ends; });
+  TerminalKeyboard keyboard(terminal, nullptr);
   ASSERT_TRUE(keyboard.open_keyboard());
   ::close(pty.master);
   pty.master = -1;
   keyboard.wait_for_key();  // returns at once: the hang-up is readable
   EXPECT_EQ(keyboard.take_key(), std::nullopt);
-  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(keyboard.input_end_cause(), InputEndCause::kHangUp);
 }
 
 TEST(TerminalKeyboardOnAPipe, ReadsLinesAndEndsWithThePipe) {
@@ -329,21 +330,21 @@ TEST(TerminalKeyboardOnAPipe, ReadsLinesAndEndsWithThePipe) {
   ASSERT_EQ(::pipe(ends_of_pipe), 0);
   ASSERT_EQ(::write(ends_of_pipe[1], "3.7\n", 4), 4);
   ::close(ends_of_pipe[1]);
-  int ends = 0;
   {
     Terminal terminal(real_system_calls(), ends_of_pipe[0], STDOUT_FILENO);
-    TerminalKeyboard keyboard(terminal, nullptr, [&] { ++ends; });
+    TerminalKeyboard keyboard(terminal, nullptr);
     EXPECT_TRUE(keyboard.reads_pipe());
     EXPECT_FALSE(keyboard.open_keyboard());
     std::string typed;
     for (int i = 0; i < 4; ++i) {
-      const KeyPress key = read_key(keyboard);
-      typed += static_cast<char>(key.character);
+      const std::optional<KeyPress> key = read_key(keyboard);
+      ASSERT_TRUE(key.has_value());
+      typed += static_cast<char>(key->character);
     }
     EXPECT_EQ(typed, "3.7\r");
-    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(keyboard.input_end(), InputEnd::kOpen);
     EXPECT_EQ(keyboard.take_key(), std::nullopt);
-    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(keyboard.input_end_cause(), InputEndCause::kEndOfPipe);
   }
   ::close(ends_of_pipe[0]);
 }

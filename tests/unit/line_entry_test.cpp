@@ -44,7 +44,7 @@ class WatchedKeys : public ScriptedKeys {
 struct FrequencyEntry : ::testing::Test {
   void SetUp() override { ASSERT_TRUE(screen.locate_cursor(16, 1)); }
   void enter(ScriptedKeys& keys) {
-    console::read_entry_line(screen, keys, line, app::kFrequencyPrompt, false, true);
+    console::read_entry_line(screen, keys, line, app::kFrequencyPrompt);
   }
   TextScreen screen;
   EntryLine line;
@@ -96,7 +96,7 @@ TEST_F(FrequencyEntry, EscErasesTheWholeLineAndTheEntryGoesOn) {
   TextScreen again;
   ASSERT_TRUE(again.locate_cursor(16, 1));
   ScriptedKeys typed("123\x1b" "4\r");
-  console::read_entry_line(again, typed, line, app::kFrequencyPrompt, false, true);
+  console::read_entry_line(again, typed, line, app::kFrequencyPrompt);
   EXPECT_EQ(line.view(), "4");
   EXPECT_EQ(console::next_entry_number(line), 4.0L);
 }
@@ -167,36 +167,56 @@ TEST_F(FrequencyEntry, IgnoredKeysAreNeitherStoredNorShown) {
   EXPECT_EQ(row_text(screen, 16).substr(56), "12" + std::string(22, ' '));
 }
 
-TEST_F(FrequencyEntry, AQuestionMarkIsAddedOnlyWhenAsked) {
-  ScriptedKeys keys("\r");
-  console::read_entry_line(screen, keys, line, "Freq", true, false);
-  EXPECT_EQ(row_text(screen, 16).substr(0, 7), "Freq?  ");
-  EXPECT_EQ(screen.cursor_row(), 16);
-  EXPECT_EQ(screen.cursor_column(), 7);
-}
-
 TEST(EntryPrompt, IsWrittenWithoutTheFitRuleFromWhereverTheCursorStands) {
   TextScreen screen;
   ASSERT_TRUE(screen.locate_cursor(24, 70));
   EntryLine line;
   ScriptedKeys keys("\r");
-  console::read_entry_line(screen, keys, line, app::kFrequencyPrompt, false, false);
-  // 11 bytes on row 24, then a wrap that scrolls: they are on row 23 now.
-  EXPECT_EQ(row_text(screen, 23).substr(69), std::string(11, ' '));
-  EXPECT_EQ(row_text(screen, 24).substr(0, 45), app::kFrequencyPrompt.substr(11));
+  console::read_entry_line(screen, keys, line, app::kFrequencyPrompt);
+  // 11 bytes on row 24, then a wrap that scrolls, then Enter's line end that
+  // scrolls again: they are on rows 22 and 23 now.
+  EXPECT_EQ(row_text(screen, 22).substr(69), std::string(11, ' '));
+  EXPECT_EQ(row_text(screen, 23).substr(0, 45), app::kFrequencyPrompt.substr(11));
+  EXPECT_EQ(row_text(screen, 24), std::string(80, ' '));
   EXPECT_EQ(screen.cursor_row(), 24);
-  EXPECT_EQ(screen.cursor_column(), 46);
+  EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+TEST(EntryAtTheEndOfInput, EntersTypedTextOnlyWhenTheInputEndedInOrder) {
+  struct Case {
+    const char* typed;
+    console::InputEnd end;
+    console::EntryEnd expected;
+    int cursor_row;  // 17 when the line was ended, 16 when not
+  };
+  const Case cases[] = {
+      {"3.7", console::InputEnd::kEnded, console::EntryEnd::kEntered, 17},
+      {"", console::InputEnd::kEnded, console::EntryEnd::kInputEnded, 16},
+      {"3.7\x08\x08\x08", console::InputEnd::kEnded, console::EntryEnd::kInputEnded, 16},
+      {"3.7", console::InputEnd::kLost, console::EntryEnd::kInputEnded, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TextScreen screen;
+    ASSERT_TRUE(screen.locate_cursor(16, 1));
+    EntryLine line;
+    std::string typed = c.typed;
+    ScriptedKeys keys(typed);
+    keys.end_input(c.end);
+    EXPECT_EQ(console::read_entry_line(screen, keys, line, app::kFrequencyPrompt), c.expected);
+    EXPECT_EQ(screen.cursor_row(), c.cursor_row);
+    EXPECT_FALSE(screen.is_cursor_visible());
+  }
 }
 
 struct NumberFromLine {
   const char* typed;
   long double value;
-  int read_position_after;  // -1: not checked
 };
 
 class NextEntryNumber : public ::testing::TestWithParam<NumberFromLine> {};
 
-TEST_P(NextEntryNumber, TakesTheNumberAfterBlanksAndStopsAfterTheComma) {
+TEST_P(NextEntryNumber, TakesTheNumberAfterBlanks) {
   const NumberFromLine& c = GetParam();
   EntryLine line;
   const std::string typed = c.typed;
@@ -205,30 +225,15 @@ TEST_P(NextEntryNumber, TakesTheNumberAfterBlanksAndStopsAfterTheComma) {
   const long double value = console::next_entry_number(line);
   EXPECT_EQ(value, c.value) << '"' << c.typed << '"';
   EXPECT_FALSE(std::signbit(value)) << '"' << c.typed << '"';
-  if (c.read_position_after >= 0) {
-    EXPECT_EQ(line.read_position, c.read_position_after);
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TypedLines, NextEntryNumber,
-    ::testing::Values(NumberFromLine{"", 0, 0}, NumberFromLine{"      ", 0, 6},
-                      NumberFromLine{"7", 7, 1}, NumberFromLine{"   7", 7, 4},
-                      NumberFromLine{"\t\n7", 7, 3}, NumberFromLine{"7 MHz", 7, 2},
-                      NumberFromLine{"7MHz", 7, -1}, NumberFromLine{"7DM", 0, -1},
-                      NumberFromLine{"MHz 7", 0, -1}, NumberFromLine{"1,5", 1, 2},
-                      NumberFromLine{"1 ,  5", 1, 5}, NumberFromLine{"1.2.3", 1.2L, 3},
-                      NumberFromLine{".5", 0.5L, 2}, NumberFromLine{"5.", 5, 2}));
-
-TEST(NextEntryNumberCalls, EachCallStartsWhereThePreviousStopped) {
-  EntryLine line;
-  const std::string typed = "  1, 25 ,3";
-  typed.copy(line.text, typed.size());
-  line.length = static_cast<int>(typed.size());
-  EXPECT_EQ(console::next_entry_number(line), 1.0L);
-  EXPECT_EQ(console::next_entry_number(line), 25.0L);
-  EXPECT_EQ(console::next_entry_number(line), 3.0L);
-  EXPECT_EQ(line.read_position, line.length);
-}
+    ::testing::Values(NumberFromLine{"", 0}, NumberFromLine{"      ", 0}, NumberFromLine{"7", 7},
+                      NumberFromLine{"   7", 7}, NumberFromLine{"\t\n7", 7},
+                      NumberFromLine{"7 MHz", 7}, NumberFromLine{"7MHz", 7},
+                      NumberFromLine{"7DM", 0}, NumberFromLine{"MHz 7", 0}, NumberFromLine{"1,5", 1},
+                      NumberFromLine{"1 ,  5", 1}, NumberFromLine{"1.2.3", 1.2L},
+                      NumberFromLine{".5", 0.5L}, NumberFromLine{"5.", 5}));
 
 }  // namespace

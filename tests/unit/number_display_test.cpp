@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 
+#include "app/page_output.h"
 #include "console/text_screen.h"
 #include "runtime/arithmetic.h"
 #include "tests/support/error_trap.h"
@@ -22,7 +23,7 @@ using runtime::Extended;
 using test_support::MpfrNumber;
 
 std::string text_of(Extended value) {
-  return std::string(console::format_number(value, 1).view());
+  return std::string(console::format_number(value).view());
 }
 
 // The exact quotient numerator / denominator rounded once to a 64-bit
@@ -195,10 +196,12 @@ TEST_F(NumberDisplayTest, LayoutRules) {
 TEST_F(NumberDisplayTest, NotFiniteRaisesErrorSixAtTheGivenLocation) {
   const Extended infinity = std::numeric_limits<Extended>::infinity();
   for (Extended value : {infinity, -infinity, std::numeric_limits<Extended>::quiet_NaN()}) {
+    // The number text has none; the page's print raises the error.
+    EXPECT_EQ(console::format_number(value).length, 0);
     console::TextScreen screen;
     screen.take_over(5, 10);
     try {
-      console::print_number(screen, value, 357);
+      app::print_number(screen, value, 357);
       ADD_FAILURE() << "no run-time error";
     } catch (const test_support::RaisedRunTimeError& raised) {
       EXPECT_EQ(raised.number, 6);
@@ -224,7 +227,7 @@ TEST_F(NumberDisplayTest, PrintedAsOneItem) {
     SCOPED_TRACE(row.column);
     console::TextScreen screen;
     screen.take_over(10, row.column);
-    console::print_number(screen, extended_ratio("4071", "100"), 1);
+    app::print_number(screen, extended_ratio("4071", "100"), 1);
     EXPECT_EQ(screen.cursor_row(), row.end_row);
     EXPECT_EQ(screen.cursor_column(), row.end_column);
     const int first_row = row.column == 74 ? 10 : 11;

@@ -162,7 +162,7 @@ struct DisplayTally {
 // rounded digits.
 void expect_display(Extended shown, mpfr_srcptr x, DisplayTally& tally) {
   ++tally.values;
-  const std::string text(console::format_number(shown, 1).view());
+  const std::string text(console::format_number(shown).view());
   const DecimalValue got = code_value(console::to_decimal_digits(shown));
 
   DecimalValue low;
@@ -407,8 +407,8 @@ TEST_F(ReferenceChainTest, DoubleQuotientsShowAnotherText) {
   for (const Row& row : {Row{7, " 7E-002 "}, Row{56, " .56 "}}) {
     SCOPED_TRACE(row.text);
     const volatile double in_double = row.numerator / 100.0;
-    EXPECT_NE(console::format_number(in_double, 1).view(), row.text);
-    EXPECT_EQ(console::format_number(runtime::divide(row.numerator, 100), 1).view(), row.text);
+    EXPECT_NE(console::format_number(in_double).view(), row.text);
+    EXPECT_EQ(console::format_number(runtime::divide(row.numerator, 100)).view(), row.text);
   }
 }
 
@@ -422,7 +422,7 @@ struct DoubleChain {
 
 std::string shown_in_double(float centimetres) {
   const volatile double metres = static_cast<double>(centimetres) / 100.0;
-  return std::string(console::format_number(metres, 1).view());
+  return std::string(console::format_number(metres).view());
 }
 
 DoubleChain double_chain(float frequency) {
@@ -438,7 +438,7 @@ DoubleChain double_chain(float frequency) {
 }
 
 std::string shown_in_extended(Single centimetres) {
-  return std::string(console::format_number(runtime::divide(centimetres, 100), 1).view());
+  return std::string(console::format_number(runtime::divide(centimetres, 100)).view());
 }
 
 TEST_F(ReferenceChainTest, DoublesThroughoutShowAnotherLengthForSomeFrequency) {

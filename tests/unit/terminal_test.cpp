@@ -26,36 +26,90 @@ TEST(Terminal, WriteAllGoesOnAfterShortWritesAndInterruptions) {
   f.calls.write_limits = {3, 1, 2};
   f.calls.write_eintr = 2;
   const std::string frame = "\x1b[1;1H\x1b[37;40mThe BOBTALE CURTAIN antenna.";
-  EXPECT_TRUE(f.terminal.write_all(frame));
+  EXPECT_EQ(f.terminal.write_all(frame), WriteStatus::kWritten);
   EXPECT_EQ(f.calls.output, frame);
 }
 
 TEST(Terminal, WriteAllWaitsForRoomWhenTheOutputIsFull) {
   FakeTerminal f;
   f.calls.write_eagain = 2;  // the output was made non-blocking elsewhere
-  EXPECT_TRUE(f.terminal.write_all("abc"));
+  EXPECT_EQ(f.terminal.write_all("abc"), WriteStatus::kWritten);
   EXPECT_EQ(f.calls.output, "abc");
-  EXPECT_EQ(f.calls.count("poll -1"), 2u);
+  // One wait for room before each attempt.
+  EXPECT_EQ(f.calls.count("poll -1"), 3u);
 }
 
-TEST(Terminal, WriteAllStopsAtAWriteThatTakesNothing) {
-  FakeTerminal f;
-  f.calls.write_limits = {0};
-  EXPECT_FALSE(f.terminal.write_all("x"));
+TEST(Terminal, WriteAllReportsAFailedOutputWithItsError) {
+  struct Case {
+    int write_error;     // 0: the write takes nothing
+    WriteStatus status;
+    int last_error;
+  };
+  const Case cases[] = {
+      {0, WriteStatus::kFailed, EIO},
+      {EIO, WriteStatus::kFailed, EIO},
+      {ENOSPC, WriteStatus::kFailed, ENOSPC},
+      {EPIPE, WriteStatus::kBrokenPipe, EPIPE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.write_error);
+    FakeTerminal f;
+    f.calls.write_error = c.write_error;
+    if (c.write_error == 0) f.calls.write_limits = {0};
+    EXPECT_EQ(f.terminal.write_all("abc"), c.status);
+    EXPECT_EQ(f.terminal.last_error(), c.last_error);
+    EXPECT_EQ(f.terminal.write_all(""), WriteStatus::kWritten);
+  }
 }
 
-TEST(Terminal, WriteAllReportsAFailedOutput) {
+TEST(Terminal, WriteAllStopsWhenAnEventComesFirst) {
   FakeTerminal f;
-  f.calls.write_error = EIO;
-  EXPECT_FALSE(f.terminal.write_all("abc"));
-  EXPECT_TRUE(f.terminal.write_all(""));
+  f.terminal.watch_events(FakeSystemCalls::kEvents);
+  f.calls.event_pipe = "\x0f";
+  f.calls.write_limits = {2};
+  EXPECT_EQ(f.terminal.write_all("abcdef"), WriteStatus::kInterrupted);
+  EXPECT_EQ(f.calls.output, "");
+  EXPECT_TRUE(f.terminal.take_events());
+}
+
+TEST(Terminal, BlockReadsHandUnusedBytesBackToASeekableInput) {
+  for (const bool seekable : {true, false}) {
+    SCOPED_TRACE(seekable);
+    FakeTerminal f;
+    f.calls.input_is_terminal = false;
+    f.calls.seekable = seekable;
+    f.terminal.read_input_in_blocks();
+    f.calls.type("3.7\nq rest");
+    std::uint8_t byte = 0;
+    for (const char expected : std::string("3.7\nq")) {
+      ASSERT_EQ(f.terminal.read_byte(byte, 0), ReadStatus::kByte);
+      EXPECT_EQ(byte, expected);
+    }
+    EXPECT_EQ(f.calls.count("read"), 1u);  // one block for all of it
+    f.terminal.give_back_unread_input();
+    EXPECT_EQ(f.calls.count("lseek -5"), 1u);  // " rest" goes back
+    f.terminal.give_back_unread_input();
+    EXPECT_EQ(f.calls.count("lseek -5"), 1u);
+  }
+}
+
+TEST(Terminal, TheForegroundDecidesWhetherTheTerminalMayBeTaken) {
+  FakeTerminal f;
+  for (const int foreground : {1, -1}) {
+    f.calls.foreground = foreground;
+    EXPECT_TRUE(f.terminal.in_foreground());
+  }
+  f.calls.foreground = 0;
+  EXPECT_FALSE(f.terminal.in_foreground());
+  f.calls.input_is_terminal = false;  // a pipe is never in anyone's background
+  EXPECT_TRUE(f.terminal.in_foreground());
 }
 
 TEST(Terminal, ReadByteReadsOneByteAtATime) {
   FakeTerminal f;
   f.calls.type("xy");
   std::uint8_t byte = 0;
-  ASSERT_EQ(f.terminal.read_byte(byte, 0), ReadStatus::byte);
+  ASSERT_EQ(f.terminal.read_byte(byte, 0), ReadStatus::kByte);
   EXPECT_EQ(byte, 'x');
   EXPECT_EQ(f.calls.unread(), "y");
 }
@@ -64,9 +118,9 @@ TEST(Terminal, ReadByteTimesOutAfterAPause) {
   FakeTerminal f;
   f.calls.arrivals = {FakeSystemCalls::pause(), FakeSystemCalls::bytes("z")};
   std::uint8_t byte = 0;
-  EXPECT_EQ(f.terminal.read_byte(byte, 50), ReadStatus::timed_out);
-  EXPECT_EQ(f.terminal.read_byte(byte, 0), ReadStatus::timed_out);
-  ASSERT_EQ(f.terminal.read_byte(byte, -1), ReadStatus::byte);
+  EXPECT_EQ(f.terminal.read_byte(byte, 50), ReadStatus::kTimedOut);
+  EXPECT_EQ(f.terminal.read_byte(byte, 0), ReadStatus::kTimedOut);
+  ASSERT_EQ(f.terminal.read_byte(byte, -1), ReadStatus::kByte);
   EXPECT_EQ(byte, 'z');
 }
 
@@ -75,19 +129,25 @@ TEST(Terminal, ReadByteRetriesEintrAndEndsOnEndOfFileOrError) {
     const char* name;
     int read_error;
     bool hung_up;
+    ReadStatus status;
   };
-  for (const Case c : {Case{"end of file", 0, true}, Case{"EIO", EIO, false}, Case{"EBADF", EBADF, false}}) {
+  for (const Case c : {Case{"end of file", 0, true, ReadStatus::kEndOfInput},
+                       Case{"EIO", EIO, false, ReadStatus::kError},
+                       Case{"EBADF", EBADF, false, ReadStatus::kError}}) {
     FakeTerminal f;
     f.calls.type("q");
     f.calls.poll_eintr = 1;
     f.calls.read_eintr = 1;
     std::uint8_t byte = 0;
-    ASSERT_EQ(f.terminal.read_byte(byte, -1), ReadStatus::byte) << c.name;
+    ASSERT_EQ(f.terminal.read_byte(byte, -1), ReadStatus::kByte) << c.name;
     EXPECT_EQ(byte, 'q');
     f.calls.read_error = c.read_error;
     f.calls.hung_up = c.hung_up;
     if (c.read_error != 0) f.calls.type("r");
-    EXPECT_EQ(f.terminal.read_byte(byte, -1), ReadStatus::end_of_input) << c.name;
+    EXPECT_EQ(f.terminal.read_byte(byte, -1), c.status) << c.name;
+    if (c.read_error != 0) {
+      EXPECT_EQ(f.terminal.last_error(), c.read_error);
+    }
   }
 }
 
@@ -95,12 +155,12 @@ TEST(Terminal, EventsEndAWaitAndAreTakenOnce) {
   FakeTerminal f;
   f.terminal.watch_events(FakeSystemCalls::kEvents);
   f.calls.arrivals = {FakeSystemCalls::event(28), FakeSystemCalls::event(18)};
-  EXPECT_EQ(f.terminal.wait_for_input(-1), InputStatus::events);
-  EXPECT_EQ(f.terminal.wait_for_input(-1), InputStatus::events);
+  EXPECT_EQ(f.terminal.wait_for_input(-1), InputStatus::kEvents);
+  EXPECT_EQ(f.terminal.wait_for_input(-1), InputStatus::kEvents);
   EXPECT_TRUE(f.terminal.has_events());
-  EXPECT_EQ(f.terminal.take_events(), (std::uint64_t{1} << 28) | (std::uint64_t{1} << 18));
+  EXPECT_TRUE(f.terminal.take_events());
   EXPECT_FALSE(f.terminal.has_events());
-  EXPECT_EQ(f.terminal.take_events(), 0u);
+  EXPECT_FALSE(f.terminal.take_events());
 }
 
 TEST(Terminal, RawInputIsNotTriedOnAPipe) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/page_output.h"
 #include "runtime/run_time_error.h"
 
 namespace {
@@ -324,14 +325,14 @@ TEST_F(TextScreenTest, ProgramLocateRaisesErrorFiveOutOfRange) {
   for (const auto& c : refused) {
     move_to(12, 34);
     try {
-      console::locate_cursor(screen, c.row, c.column);
+      app::locate_cursor(screen, c.row, c.column);
       ADD_FAILURE() << "no run-time error";
     } catch (const RaisedError& error) {
       EXPECT_EQ(error.number, 5);
     }
     expect_cursor(12, 34);
   }
-  console::locate_cursor(screen, 25, 80);
+  app::locate_cursor(screen, 25, 80);
   expect_cursor(25, 80);
 }
 

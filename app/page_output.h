@@ -1,0 +1,23 @@
+// The two console operations of the pages that can raise a run-time error:
+// a cursor placement out of range (error 5) and a number without a display
+// text (error 6). The screen model and the number text only report; these
+// raise.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "console/text_screen.h"
+#include "runtime/arithmetic.h"
+
+namespace app {
+
+// Moves the output position; an out-of-range row or column raises run-time
+// error 5 and leaves the position as it was.
+void locate_cursor(console::TextScreen& screen, std::optional<int> row, std::optional<int> column);
+
+// Prints the display text of value as one output item; a value that is not
+// finite raises run-time error 6 at `location`.
+void print_number(console::TextScreen& screen, runtime::Extended value, std::uint32_t location);
+
+}  // namespace app

@@ -1,0 +1,33 @@
+// The front of the type-ahead queue: the key presses typed and not yet
+// taken, oldest first. The terminal keyboard and the tests' scripted keys
+// implement it.
+#pragma once
+
+#include <optional>
+
+#include "console/key_press.h"
+
+namespace console {
+
+// How the input stands once no key will come any more.
+enum class InputEnd {
+  kOpen,   // keys may still come
+  kEnded,  // the input ended in order (the end of a pipe or a file)
+  kLost,   // the input broke off (a hang-up or a read error)
+};
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Removes and returns the oldest waiting key press, or nothing at once
+  // when none is waiting.
+  virtual std::optional<KeyPress> take_key() = 0;
+  // Blocks, using no processor time, until a key press is waiting; all
+  // output is on the screen before it blocks. Returns false, at once, when
+  // the input has ended and no key will ever come.
+  virtual bool wait_for_key() = 0;
+  // Whether the input is still open, and if not how it ended.
+  virtual InputEnd input_end() const = 0;
+};
+
+}  // namespace console

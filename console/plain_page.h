@@ -1,0 +1,17 @@
+// The screen as plain text, for an output that is no terminal: each row as a
+// UTF-8 line without escape sequences.
+#pragma once
+
+#include <string>
+
+#include "console/text_screen.h"
+
+namespace console {
+
+// Replaces `out` with the screen as plain UTF-8 lines: rows 1 to 25 without
+// their trailing blanks, the blank rows at the end left out, then one empty
+// line. Codes 0 and 255 are blanks; every other code is its glyph, so no
+// byte below 32 but the line feed is ever written.
+void write_plain_page(const TextScreen& screen, std::string& out);
+
+}  // namespace console
