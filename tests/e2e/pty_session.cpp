@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -105,6 +106,14 @@ std::string flags_text(const char* name, unsigned long expected, unsigned long a
 volatile pid_t session_job = -1;
 
 // Passes a hang-up of the terminal on to the job, as a shell does.
+// As a shell's fg: the terminal to the job, and the job continued.
+void foreground_job(int) {
+  if (session_job > 0) {
+    tcsetpgrp(STDIN_FILENO, session_job);
+    kill(-session_job, SIGCONT);
+  }
+}
+
 void forward_hang_up(int) {
   if (session_job > 0) {
     kill(-session_job, SIGHUP);
@@ -114,7 +123,7 @@ void forward_hang_up(int) {
 
 // Runs in the child of forkpty: starts the program in a process group of its own, in the
 // foreground of the terminal, reports its pid on report_fd, and ends as the program ends.
-[[noreturn]] void lead_session(char* const* args, int report_fd) {
+[[noreturn]] void lead_session(char* const* args, int report_fd, bool takes_terminal_on_stop) {
   pid_t job = fork();
   if (job == 0) {
     close(report_fd);
@@ -136,13 +145,27 @@ void forward_hang_up(int) {
   struct sigaction hang_up {};
   hang_up.sa_handler = forward_hang_up;
   sigaction(SIGHUP, &hang_up, nullptr);
+  struct sigaction fg {};
+  fg.sa_handler = foreground_job;
+  sigaction(SIGUSR1, &fg, nullptr);
+  // The leader changes the foreground from outside it: SIGTTOU must not stop it.
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, nullptr);
   ssize_t written = write(report_fd, &job, sizeof job);
   (void)written;
   close(report_fd);
 
   int wait_status = 0;
-  while (waitpid(job, &wait_status, 0) < 0) {
-    if (errno != EINTR) _exit(126);
+  for (;;) {
+    const pid_t r = waitpid(job, &wait_status, takes_terminal_on_stop ? WUNTRACED : 0);
+    if (r < 0) {
+      if (errno != EINTR) _exit(126);
+      continue;
+    }
+    if (!WIFSTOPPED(wait_status)) break;
+    tcsetpgrp(STDIN_FILENO, getpgrp());
   }
   if (WIFEXITED(wait_status)) _exit(WEXITSTATUS(wait_status));
   // End by the same signal, so the parent sees what the program saw.
@@ -275,7 +298,7 @@ void PtySession::start(const std::vector<std::string>& argv, Options options) {
     setenv("LC_ALL", "C.UTF-8", 1);
     if (options.job_control) {
       close(report[0]);
-      lead_session(args.data(), report[1]);
+      lead_session(args.data(), report[1], options.shell_takes_terminal_on_stop);
     }
     execvp(args[0], args.data());
     std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
@@ -440,6 +463,78 @@ ExitStatus PtySession::wait_exit(std::chrono::milliseconds deadline) {
     if (pid_fd_ < 0 && timeout > 10) timeout = 10;
     pump(timeout, pid_fd_);
   }
+}
+
+ExitStatus PtySession::wait_exit_unread(std::chrono::milliseconds deadline) {
+  if (reaped_) return status_;
+  auto end = Clock::now() + deadline;
+  for (;;) {
+    int wait_status = 0;
+    pid_t r = waitpid(pid_, &wait_status, WNOHANG);
+    if (r == pid_) {
+      reap(wait_status);
+      drain();
+      return status_;
+    }
+    if (r < 0 && errno != EINTR)
+      throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
+    if (Clock::now() >= end) return ExitStatus::still_running();
+    pollfd child{pid_fd_, POLLIN, 0};
+    poll(&child, pid_fd_ >= 0 ? 1 : 0, std::min(milliseconds_until(end), pid_fd_ >= 0 ? 1000 : 10));
+  }
+}
+
+void PtySession::type_unread(std::string_view bytes) {
+  if (master_ < 0) throw std::logic_error("type_unread() after close_master()");
+  auto end = Clock::now() + default_deadline;
+  while (!bytes.empty()) {
+    ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno != EINTR && errno != EAGAIN)
+      throw std::runtime_error(std::string("write to pty: ") + std::strerror(errno));
+    if (Clock::now() >= end) throw std::runtime_error("the program does not take its input");
+    pollfd fds{master_, POLLOUT, 0};
+    poll(&fds, 1, milliseconds_until(end));
+  }
+}
+
+int PtySession::unread_output_bytes() const {
+  int count = 0;
+  if (master_ < 0 || ioctl(master_, FIONREAD, &count) != 0) return 0;
+  return count;
+}
+
+bool PtySession::program_stopped() const {
+  if (reaped_) return false;
+  std::ifstream stat("/proc/" + std::to_string(program_pid_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // pid (comm) state ...: the state follows the last ')'.
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() &&
+         (line[close + 2] == 'T' || line[close + 2] == 't');
+}
+
+int PtySession::unread_input_bytes() const {
+  if (reaped_) return 0;
+  const std::string path = "/proc/" + std::to_string(program_pid_) + "/fd/0";
+  const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int count = 0;
+  if (ioctl(fd, FIONREAD, &count) != 0) count = 0;
+  close(fd);
+  return count;
+}
+
+bool PtySession::program_in_foreground() const {
+  return master_ >= 0 && tcgetpgrp(master_) == getpgid(program_pid_);
+}
+
+void PtySession::bring_to_foreground() const {
+  if (pid_ > 0 && !reaped_ && program_pid_ != pid_) kill(pid_, SIGUSR1);
 }
 
 std::string PtySession::row_text(int row, bool keep_trailing_blanks) const {

@@ -66,6 +66,9 @@ class PtySession {
     // would, so that its process group is not orphaned and stop signals (SIGTSTP) stop it.
     // When false the program itself leads the terminal's session.
     bool job_control = true;
+    // With job control: the session leader takes the terminal back when the job stops, as a
+    // shell does, so that a job continued without bring_to_foreground runs in the background.
+    bool shell_takes_terminal_on_stop = false;
   };
 
   // Starts the program named by $BOBTALE_BINARY with no arguments.
@@ -93,6 +96,21 @@ class PtySession {
 
   // Reads output until the child has ended or the deadline passes, then reaps it.
   ExitStatus wait_exit(std::chrono::milliseconds deadline = default_deadline);
+  // The same without reading any output meanwhile, as a terminal that has stopped reading;
+  // what the program wrote is read once it has ended.
+  ExitStatus wait_exit_unread(std::chrono::milliseconds deadline = default_deadline);
+  // Types bytes without reading output, even when the input queue is full (up to the deadline).
+  void type_unread(std::string_view bytes);
+  // How many bytes the program has written that the test has not read yet.
+  int unread_output_bytes() const;
+  // Whether the program's process is stopped (by SIGTSTP, SIGTTOU and the like).
+  bool program_stopped() const;
+  // As a shell's fg: gives the terminal to the job and continues it (shell_takes_terminal_on_stop).
+  void bring_to_foreground() const;
+  // How many typed bytes the program has not read yet (its standard input's queue).
+  int unread_input_bytes() const;
+  // Whether the program's process group is the terminal's foreground group.
+  bool program_in_foreground() const;
 
   // Row r (1-based) as UTF-8, with its trailing blanks cut off unless keep_trailing_blanks.
   std::string row_text(int row, bool keep_trailing_blanks = false) const;

@@ -1,0 +1,168 @@
+// Signals against the program in a terminal: every signal that ends a
+// process ends the program with the terminal restored, also while its
+// output is blocked; a signal ignored at start stays ignored; a stopped job
+// can be killed, and is drawn again only once it is back in the foreground.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/case_names.h"
+#include "tests/e2e/program_pages.h"
+#include "tests/e2e/pty_session.h"
+
+namespace e2e {
+namespace {
+
+const ResultTexts k3Point7 = {" 81.43 ", " 40.71 ", " 19.76 "};
+
+// Runs the program from /bin/sh after `prelude` (traps, environment).
+PtySession::Options session_options(bool shell_takes_terminal = false) {
+  PtySession::Options options;
+  options.shell_takes_terminal_on_stop = shell_takes_terminal;
+  return options;
+}
+
+std::vector<std::string> shell_running(const std::string& prelude) {
+  return {"/bin/sh", "-c", prelude + " exec \"$BOBTALE_BINARY\""};
+}
+
+struct EndingCase {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
+class EveryEndingSignal : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(EveryEndingSignal, RestoresTheTerminalAndEndsWith128PlusItsNumber) {
+  PtySession session;
+  ASSERT_TRUE(wait_for_prompt(session));
+  session.type("3.7\r");
+  ASSERT_TRUE(wait_for_result_page(session, k3Point7));
+  session.send_signal(GetParam().signal);
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(128 + GetParam().signal));
+  EXPECT_TRUE(terminal_handed_back(session));
+  EXPECT_TRUE(shows(session, result_page(k3Point7)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EveryEndingSignal,
+    testing::Values(EndingCase{"USR1", SIGUSR1}, EndingCase{"USR2", SIGUSR2},
+                    EndingCase{"ALRM", SIGALRM}, EndingCase{"XCPU", SIGXCPU},
+                    EndingCase{"XFSZ", SIGXFSZ}, EndingCase{"VTALRM", SIGVTALRM},
+                    EndingCase{"PROF", SIGPROF}, EndingCase{"PWR", SIGPWR},
+                    EndingCase{"SYS", SIGSYS}, EndingCase{"TRAP", SIGTRAP},
+                    EndingCase{"STKFLT", SIGSTKFLT}, EndingCase{"IO", SIGIO},
+                    EndingCase{"PIPE", SIGPIPE}, EndingCase{"RTMIN", SIGRTMIN},
+                    EndingCase{"RTMAX", SIGRTMAX}),
+    [](const auto& info) { return case_name(info.param.name); });
+
+class BlockedOutput : public testing::TestWithParam<EndingCase> {};
+
+// A terminal that reads nothing more: the program's writes block. An ending
+// signal still ends it, the output it cannot take is discarded, and the
+// terminal's modes, cursor and colours are restored.
+TEST_P(BlockedOutput, AnEndingSignalEndsTheProgramAndRestoresTheTerminal) {
+  PtySession session;
+  ASSERT_TRUE(wait_for_prompt(session));
+  // Each frequency draws the result page and each space the introduction
+  // again, until the output fills up (a pty holds several hundred KiB) and
+  // the program, waiting to write, takes no more keys.
+  bool blocked = false;
+  for (int round = 0; round < 20000 && !blocked; ++round) {
+    session.type_unread(round % 2 == 0 ? "3.7\r" : " ");
+    session.wait_exit_unread(std::chrono::milliseconds(1));
+    if (round % 64 == 63) {
+      session.wait_exit_unread(std::chrono::milliseconds(100));
+      blocked = session.unread_input_bytes() > 0;
+    }
+  }
+  ASSERT_TRUE(blocked) << "the program's output never blocked";
+  ASSERT_EQ(session.wait_exit_unread(std::chrono::milliseconds(100)), ExitStatus::still_running());
+  session.send_signal(GetParam().signal);
+  EXPECT_EQ(session.wait_exit_unread(), ExitStatus::exited(128 + GetParam().signal));
+  EXPECT_TRUE(terminal_handed_back(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BlockedOutput,
+                         testing::Values(EndingCase{"TERM", SIGTERM}, EndingCase{"INT", SIGINT},
+                                         EndingCase{"HUP", SIGHUP}),
+                         [](const auto& info) { return case_name(info.param.name); });
+
+TEST(IgnoredSignals, StayIgnored) {
+  PtySession session(shell_running("trap '' HUP INT USR1;"), session_options());
+  ASSERT_TRUE(wait_for_prompt(session));
+  for (const int signal : {SIGHUP, SIGINT, SIGUSR1}) session.send_signal(signal);
+  session.type("3.7\r");
+  ASSERT_TRUE(wait_for_result_page(session, k3Point7));
+  session.type("q");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  EXPECT_TRUE(terminal_handed_back(session));
+}
+
+// Waits until the job has stopped and the shell holds the terminal again.
+bool stops(PtySession& session) {
+  return static_cast<bool>(session.wait_until("the job stopped, the shell in the foreground", [&] {
+    return session.program_stopped() && !session.program_in_foreground();
+  }));
+}
+
+TEST(StoppedJob, EndsOnTermThenContWithoutTakingTheTerminalBack) {
+  // As `kill %1` after Ctrl+Z in a shell: the shell holds the terminal.
+  PtySession session(session_options(true));
+  ASSERT_TRUE(wait_for_prompt(session));
+  session.type("3.7\r");
+  ASSERT_TRUE(wait_for_result_page(session, k3Point7));
+  session.send_signal(SIGTSTP);
+  ASSERT_TRUE(stops(session));
+  session.send_signal(SIGTERM);
+  session.send_signal(SIGCONT);
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(128 + SIGTERM));
+  EXPECT_TRUE(terminal_handed_back(session));
+}
+
+TEST(StoppedJob, ContinuedInTheBackgroundWaitsWithoutStoppingUntilTheForeground) {
+  PtySession session(session_options(true));
+  ASSERT_TRUE(wait_for_prompt(session));
+  session.type("3.7\r");
+  ASSERT_TRUE(wait_for_result_page(session, k3Point7));
+  session.send_signal(SIGTSTP);
+  ASSERT_TRUE(stops(session));
+  // As `bg`: running, but the terminal is the shell's.
+  session.send_signal(SIGCONT);
+  EXPECT_FALSE(session.wait_until("a stop by the terminal", [&] { return session.program_stopped(); },
+                                  std::chrono::milliseconds(300)));
+  EXPECT_TRUE(terminal_handed_back(session));  // still the shell's modes
+  session.scribble("\x1b[2J");                  // the shell's own output meanwhile
+  // As `fg`: the page comes back and keys work.
+  session.bring_to_foreground();
+  ASSERT_TRUE(wait_for_result_page(session, k3Point7));
+  session.type("q");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  EXPECT_TRUE(terminal_handed_back(session));
+}
+
+TEST(DumbTerminal, GetsPlainPagesWithoutAnEscapeSequence) {
+  PtySession session(shell_running("TERM=dumb"), session_options());
+  // Nothing is drawn: the keys go in once the keyboard is in raw input.
+  ASSERT_TRUE(session.wait_until("raw input", [&] {
+    const std::optional<termios> modes = session.termios_now();
+    return modes && (modes->c_lflag & ECHO) == 0;
+  }));
+  session.type("3.7\r");
+  ASSERT_TRUE(session.wait_until("the plain result page", [&] {
+    return session.row_text(22) == "         Push Q to end, or any other button for a new calculation.";
+  }));
+  session.type("q");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  EXPECT_EQ(session.output_bytes().find('\x1b'), std::string::npos);
+  EXPECT_TRUE(terminal_handed_back(session));
+}
+
+}  // namespace
+}  // namespace e2e
