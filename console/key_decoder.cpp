@@ -8,6 +8,10 @@ namespace console {
 namespace {
 
 constexpr std::uint8_t kEscape = 0x1B;
+constexpr std::uint8_t kBell = 0x07;        // BEL: ends a string (xterm's form, for OSC)
+constexpr std::uint8_t kCancel = 0x18;      // CAN: aborts a string
+constexpr std::uint8_t kSubstitute = 0x1A;  // SUB: aborts a string
+constexpr std::uint8_t kStringTerminator = '\\';  // ESC and a backslash: ST, the end of a string
 
 // Modifier keys, as the bits of a decoded sequence.
 constexpr std::uint8_t kShift = 1;
@@ -53,6 +57,18 @@ constexpr ExtendedCodes kExtendedCodes[] = {
     {NamedKey::insert, 82, 82, 146, 162},   // Insert
     {NamedKey::del, 83, 83, 147, 163},      // Delete
     {NamedKey::back_tab, 15, 15, 15, 15},   // Shift+Tab
+};
+
+// The strings a terminal sends, by the byte after ESC that opens them. Each
+// is consumed to BEL or ST (ESC \) as one event that is no key. Their 8-bit
+// C1 introducers (0x90, 0x98, 0x9D, 0x9E, 0x9F) are not read as strings:
+// those bytes are UTF-8 continuation bytes.
+constexpr std::uint8_t kStringIntroducers[] = {
+    ']',  // OSC, operating system command: colour and title replies (ESC ] 11;rgb:... BEL)
+    'P',  // DCS, device control string: status and version replies (ESC P 1 $ r ... ST)
+    'X',  // SOS, start of string
+    '^',  // PM, privacy message
+    '_',  // APC, application program command: graphics replies (ESC _ G ... ST)
 };
 
 // A sequence ending in a letter: ESC [ or ESC O, optional "1;modifier", the
@@ -335,6 +351,13 @@ bool code_point_key(int code_point, std::uint8_t modifiers, KeyPress& out) {
   return true;
 }
 
+bool is_string_introducer(std::uint8_t byte) {
+  for (const std::uint8_t introducer : kStringIntroducers) {
+    if (introducer == byte) return true;
+  }
+  return false;
+}
+
 bool is_final_byte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 // A byte that cannot stand inside an escape sequence: a control byte, DEL or
@@ -353,6 +376,9 @@ KeyDecoder::Result KeyDecoder::feed(std::uint8_t byte, KeyPress& out) {
     case State::ss3: return feed_sequence(byte, out);
     case State::linux_fkey: return feed_linux_fkey(byte, out);
     case State::discard: return feed_discard(byte, out);
+    case State::text_string: return feed_string(byte, out);
+    case State::string_escape: return feed_string_escape(byte, out);
+    case State::x10_mouse: return feed_x10_mouse(byte, out);
   }
   return Result::nothing;
 }
@@ -367,6 +393,12 @@ bool KeyDecoder::settle(KeyPress& out) {
     delivered = true;
   } else if ((state_ == State::csi || state_ == State::ss3) && sequence_length_ == 0 && !sequence_alt_) {
     out = KeyPress{0, alt_code(state_ == State::csi ? '[' : 'O')};  // Alt+[ or Alt+O
+    delivered = true;
+  } else if (state_ == State::text_string && string_length_ == 0) {
+    out = introducer_key();  // Alt+], Alt+P, Alt+X, Alt+^ or Alt+_
+    delivered = true;
+  } else if (state_ == State::string_escape) {
+    out = KeyPress{27, 0};  // the pause is no ST: the string is dropped, its ESC a lone Esc
     delivered = true;
   }
   state_ = State::ground;
@@ -433,10 +465,14 @@ KeyDecoder::Result KeyDecoder::feed_utf8(std::uint8_t byte, KeyPress& out) {
   return Result::key;
 }
 
-// Reads the byte after ESC: "[" and "O" start a sequence, a second ESC may
-// start rxvt's Alt form, any other byte is Alt with that key. Alt with a
-// character above 127 gives the character alone.
+// Reads the byte after ESC: "[" and "O" start a sequence, "]", "P", "X", "^"
+// and "_" a string, a second ESC may start rxvt's Alt form, any other byte is
+// Alt with that key. Alt with a character above 127 gives the character alone.
 KeyDecoder::Result KeyDecoder::feed_escape(std::uint8_t byte, KeyPress& out) {
+  if (is_string_introducer(byte)) {
+    start_string(byte, false);
+    return Result::need_more;
+  }
   if (byte == '[') {
     start_sequence(State::csi, false);
     return Result::need_more;
@@ -456,8 +492,15 @@ KeyDecoder::Result KeyDecoder::feed_escape(std::uint8_t byte, KeyPress& out) {
 }
 
 // Reads the byte after ESC ESC: "[" or "O" is a sequence with Alt held
-// (rxvt); any other byte completes Alt+Esc and is read afresh as the next key.
+// (rxvt); a string introducer completes Alt+Esc and starts a string (a reply
+// that came just after the Esc key); any other byte completes Alt+Esc and is
+// read afresh as the next key.
 KeyDecoder::Result KeyDecoder::feed_escape_escape(std::uint8_t byte, KeyPress& out) {
+  if (is_string_introducer(byte)) {
+    start_string(byte, true);
+    out = KeyPress{0, alt_code(kEscape)};
+    return Result::key;
+  }
   if (byte == '[') {
     start_sequence(State::csi, true);
     return Result::need_more;
@@ -494,6 +537,13 @@ KeyDecoder::Result KeyDecoder::feed_sequence(std::uint8_t byte, KeyPress& out) {
   }
   if (csi && sequence_length_ == 1 && byte == '[') {
     state_ = State::linux_fkey;
+    return Result::need_more;
+  }
+  if (csi && sequence_length_ == 1 && byte == 'M') {
+    // X10 mouse report: ESC [ M and three raw bytes; with parameters
+    // ("ESC [ 1 ; 5 M") M is an ordinary final byte.
+    state_ = State::x10_mouse;
+    mouse_bytes_left_ = kX10MouseBytes;
     return Result::need_more;
   }
   if (byte >= '0' && byte <= '9') {
@@ -572,6 +622,61 @@ KeyDecoder::Result KeyDecoder::feed_discard(std::uint8_t byte, KeyPress& out) {
     return Result::nothing;
   }
   return Result::need_more;
+}
+
+void KeyDecoder::start_string(std::uint8_t introducer, bool after_alt_esc) {
+  state_ = State::text_string;
+  string_introducer_ = introducer;
+  string_after_alt_esc_ = after_alt_esc;
+  string_length_ = 0;
+}
+
+// Returns the key that a string introducer with nothing after it was typed
+// as: Alt with its byte, or the byte alone after Alt+Esc.
+KeyPress KeyDecoder::introducer_key() const {
+  return string_after_alt_esc_ ? byte_key(string_introducer_) : alt_key(string_introducer_);
+}
+
+// Reads a byte of an OSC, DCS, SOS, PM or APC string: BEL ends it, CAN and
+// SUB abort it (ECMA-48), ESC may begin ST; every other byte, whatever its
+// value, is part of the string and counted, not kept. An ESC right after the
+// introducer was no string: the introducer was Alt with its key, and the ESC
+// starts the next key, as after ESC [.
+KeyDecoder::Result KeyDecoder::feed_string(std::uint8_t byte, KeyPress& out) {
+  if (byte == kBell || byte == kCancel || byte == kSubstitute) {
+    state_ = State::ground;
+    return Result::nothing;
+  }
+  if (byte == kEscape && string_length_ == 0) {
+    out = introducer_key();
+    state_ = State::escape;
+    return Result::key;
+  }
+  if (byte == kEscape) {
+    state_ = State::string_escape;
+    return Result::need_more;
+  }
+  if (string_length_ < kMaxStringLength) ++string_length_;
+  return Result::need_more;
+}
+
+// Reads the byte after ESC inside a string: a backslash completes ST and the
+// string; any other byte means the string was cut off (a malformed ST), and
+// the ESC is read afresh as the start of a new key.
+KeyDecoder::Result KeyDecoder::feed_string_escape(std::uint8_t byte, KeyPress& out) {
+  state_ = State::ground;
+  if (byte == kStringTerminator) return Result::nothing;
+  state_ = State::escape;
+  return feed_escape(byte, out);
+}
+
+// Reads a byte of an X10 mouse report: button, column and row, each 32 plus
+// its value and taken raw whatever it is (a far column may be any byte).
+// FIXME: the UTF-8 coordinates of mouse mode 1005 are not read.
+KeyDecoder::Result KeyDecoder::feed_x10_mouse(std::uint8_t, KeyPress&) {
+  if (--mouse_bytes_left_ > 0) return Result::need_more;
+  state_ = State::ground;
+  return Result::nothing;
 }
 
 // Names the key of a complete sequence from its final byte and parameters;

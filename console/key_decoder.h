@@ -17,7 +17,8 @@ class KeyDecoder {
   enum class Result {
     key,        // a key press is complete (in `out`)
     need_more,  // the byte began or continued a key whose rest is still to come
-    nothing,    // the byte was consumed and ends no key (dropped input, unknown sequence)
+    nothing,    // the byte was consumed and ends no key (dropped input, unknown
+                // sequence, a terminal's string or report)
   };
 
   // Feeds one byte. Every byte is consumed; a key press is delivered at the
@@ -26,8 +27,10 @@ class KeyDecoder {
 
   // Resolves the partial input held after a pause with no further byte: a
   // lone ESC becomes the Esc key, ESC ESC Alt+Esc, ESC [ and ESC O Alt+[ and
-  // Alt+O; a broken sequence or character is dropped. Returns whether a key
-  // press resulted; afterwards nothing is pending.
+  // Alt+O, a string introducer with nothing after it (ESC ], ESC P, ESC X,
+  // ESC ^, ESC _) Alt with its byte, an ESC inside a string the Esc key; a
+  // broken sequence, character, string or mouse report is dropped. Returns
+  // whether a key press resulted; afterwards nothing is pending.
   bool settle(KeyPress& out);
 
   // Whether part of a key is held, waiting for more bytes or for settle.
@@ -42,6 +45,14 @@ class KeyDecoder {
   // their final byte and dropped.
   static constexpr int kMaxSequenceLength = 32;
 
+  // The longest string (OSC, DCS, SOS, PM, APC) counted; longer ones are
+  // consumed to their terminator all the same. No byte of a string is kept,
+  // so the decoder's size never depends on its input.
+  static constexpr int kMaxStringLength = 4096;
+
+  // The raw bytes of an X10 mouse report after ESC [ M: button, column, row.
+  static constexpr int kX10MouseBytes = 3;
+
  private:
   enum class State {
     ground,         // between keys
@@ -52,6 +63,9 @@ class KeyDecoder {
     ss3,            // after ESC O
     linux_fkey,     // after ESC [ [ (the Linux console's F1 to F5)
     discard,        // inside an over-long or unreadable sequence, up to its final byte
+    text_string,    // inside an OSC, DCS, SOS, PM or APC string, up to its terminator
+    string_escape,  // after ESC inside such a string: ST, or the start of a new key
+    x10_mouse,      // inside an X10 mouse report, after ESC [ M
   };
 
   Result feed_ground(std::uint8_t byte, KeyPress& out);
@@ -62,6 +76,11 @@ class KeyDecoder {
   Result feed_linux_fkey(std::uint8_t byte, KeyPress& out);
   Result feed_discard(std::uint8_t byte, KeyPress& out);
   Result abort_sequence(std::uint8_t byte, KeyPress& out);
+  Result feed_string(std::uint8_t byte, KeyPress& out);
+  Result feed_string_escape(std::uint8_t byte, KeyPress& out);
+  Result feed_x10_mouse(std::uint8_t byte, KeyPress& out);
+  void start_string(std::uint8_t introducer, bool after_alt_esc);
+  KeyPress introducer_key() const;
   Result finish_sequence(std::uint8_t final_byte, bool csi, KeyPress& out);
   void start_sequence(State state, bool alt);
   void start_utf8(int continuation_bytes, char32_t lead_bits);
@@ -76,6 +95,14 @@ class KeyDecoder {
   int parameter_count_ = 0;  // parameters begun, up to the array's size
   bool in_sub_parameter_ = false;
   bool unreadable_ = false;  // private marker, intermediate byte or too many parameters
+
+  // The string being read: only its introducer and a count, never its bytes.
+  std::uint8_t string_introducer_ = 0;  // the byte after ESC: ] P X ^ _
+  bool string_after_alt_esc_ = false;   // ESC ESC introducer: Alt+Esc delivered already
+  int string_length_ = 0;               // bytes after the introducer, up to kMaxStringLength
+
+  // The X10 mouse report being read.
+  int mouse_bytes_left_ = 0;
 
   // The UTF-8 character being read.
   char32_t code_point_ = 0;

@@ -198,5 +198,42 @@ TEST(Entry, IgnoresCtrlC) {
   ASSERT_TRUE(wait_for_result_page(session, {" 162.85 ", " 81.43 ", " 39.51 "}));
 }
 
+// The screen as it stands, row by row.
+ScreenRows screen_of(const PtySession& session) {
+  ScreenRows rows;
+  for (int row = 1; row <= 25; ++row) rows.push_back(session.row_text(row));
+  return rows;
+}
+
+TEST(Entry, IgnoresTheStringsAndReportsATerminalSends) {
+  // The page for 7 MHz as a second run shows it for a plainly typed 7.
+  PtySession plain;
+  ASSERT_TRUE(wait_for_prompt(plain));
+  plain.type("7\r");
+  ASSERT_TRUE(plain.wait_until("the result page for 7 MHz",
+                               [&] { return waiting_on_result_page(plain); }));
+  const ScreenRows page_for_7_mhz = screen_of(plain);
+
+  // A colour reply (OSC ... BEL), a status reply (DCS ... ST) and an X10 mouse report with
+  // digits for its bytes come between the 7 and Enter: none of their bytes joins the entry.
+  PtySession session;
+  ASSERT_TRUE(wait_for_prompt(session));
+  const std::string colour_reply = "\x1b]11;rgb:0000/0000/0000\x07";
+  const std::string status_reply = "\x1bP1$r0m\x1b\\";
+  const std::string mouse_release = "\x1b[M\x03" "11";
+  session.type("7" + colour_reply + status_reply + mouse_release + "\r");
+  ASSERT_TRUE(session.wait_until("the result page for 7 MHz", [&] {
+    return waiting_on_result_page(session) && screen_differences(session, page_for_7_mhz).empty();
+  })) << screen_differences(session, page_for_7_mhz);
+
+  // A mouse report whose button byte is q is no answer: the page stays and waits.
+  session.type("\x1b[Mq!!");
+  EXPECT_EQ(session.wait_exit(500ms), ExitStatus::still_running());
+  EXPECT_TRUE(waiting_on_result_page(session));
+  EXPECT_TRUE(shows(session, page_for_7_mhz));
+  session.type("q");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -271,6 +271,61 @@ std::vector<DecodeCase> decode_cases() {
       {"Alt+[ then Enter", esc + "[\r", {ext(26), "\r"}},
       {"Alt+O then Esc", esc + "O" + esc, {ext(24), "\x1b"}},
       {"Alt+O then space", esc + "O ", {ext(24), " "}},
+
+      // Strings a terminal sends (OSC, DCS, SOS, PM, APC), ended by BEL or ST
+      // (ESC backslash): one event that is no key.
+      {"OSC colour reply, BEL", esc + "]11;rgb:0000/0000/0000\x07k", {"k"}},
+      {"OSC colour reply, ST", esc + "]10;rgb:ffff/ffff/ffff" + esc + "\\k", {"k"}},
+      {"DCS status reply, ST", esc + "P1$r0m" + esc + "\\k", {"k"}},
+      {"DCS version reply, BEL", esc + "P>|xterm(390)\x07k", {"k"}},
+      {"SOS, ST", esc + "Xabc" + esc + "\\k", {"k"}},
+      {"SOS, BEL", esc + "Xabc\x07k", {"k"}},
+      {"PM, ST", esc + "^abc" + esc + "\\k", {"k"}},
+      {"PM, BEL", esc + "^abc\x07k", {"k"}},
+      {"APC graphics reply, ST", esc + "_Gi=1;OK" + esc + "\\k", {"k"}},
+      {"APC, BEL", esc + "_abc\x07k", {"k"}},
+      {"empty OSC", esc + "]\x07k", {"k"}},
+      {"string with control, UTF-8 and C1-valued bytes", esc + "]2;\r\t\x01\xc2\x9c\x9d\xff\x07k", {"k"}},
+      {"string over the longest counted",
+       esc + "]2;" + std::string(KeyDecoder::kMaxStringLength + 100, 'x') + "\x07k", {"k"}},
+      {"keys before and after a string", "7" + esc + "]11;rgb:0000/0000/0000\x07\r", {"7", "\r"}},
+      {"string after Alt+Esc", esc + esc + "]11;rgb:0000/0000/0000\x07k", {ext(1), "k"}},
+      {"string cut off by a key sequence", esc + "]11;rgb:00" + esc + "[A", {ext(72)}},
+      {"string cut off by Alt+q", esc + "P1$r" + esc + "q", {ext(16)}},
+      {"over-long string cut off by a key sequence",
+       esc + "_" + std::string(2 * KeyDecoder::kMaxStringLength, 'y') + esc + "[B", {ext(80)}},
+      {"string aborted by CAN", esc + "]11;rgb\x18k", {"k"}},
+      {"string aborted by SUB", esc + "P1$r\x1ak", {"k"}},
+      {"string cut short at the pause", esc + "]11;rgb:00", {}},
+      {"string cut short at the pause after an ESC", esc + "]11;rgb:00" + esc, {"\x1b"}},
+      // A string introducer with nothing after it is the Alt key it was typed as.
+      {"Alt+P at the pause", esc + "P", {ext(25)}},
+      {"Alt+X at the pause", esc + "X", {ext(45)}},
+      {"Alt+^ gives ^ at the pause", esc + "^", {"^"}},
+      {"Alt+_ gives _ at the pause", esc + "_", {"_"}},
+      {"Alt+] then Up", esc + "]" + esc + "[A", {ext(27), ext(72)}},
+      {"Alt+] then Esc", esc + "]" + esc, {ext(27), "\x1b"}},
+      {"Alt+Esc then ] at the pause", esc + esc + "]", {ext(1), "]"}},
+      {"Alt+P with keys after it opens a string", esc + "P12\r", {}},
+      {"Alt+p in lower case opens no string", esc + "p12", {ext(25), "1", "2"}},
+      // The 8-bit introducers and ST are UTF-8 continuation bytes, read as such.
+      {"0x9D alone is no OSC", "\x9d" "0;t", {"0", ";", "t"}},
+      {"U with diaeresis ends in 0x9C", "\xc3\x9c", {"\x9a"}},
+      {"double box corner ends in 0x9D", "\xe2\x95\x9d", {"\xbc"}},
+      {"N with tilde ends in 0x91", "\xc3\x91", {"\xa5"}},
+
+      // Mouse and focus reports: no key.
+      {"X10 mouse press", esc + "[M !!k", {"k"}},
+      {"X10 mouse with control bytes", esc + "[M\x1b\r\x03k", {"k"}},
+      {"X10 mouse with high bytes", esc + "[M\xc3\xa9\xffk", {"k"}},
+      {"X10 mouse with button byte q", esc + "[Mq!!", {}},
+      {"X10 mouse between keys", "7" + esc + "[M#\x7f\x80\r", {"7", "\r"}},
+      {"X10 mouse cut short at the pause", esc + "[M !", {}},
+      {"M with parameters is no mouse report", esc + "[1;5Mk", {"k"}},
+      {"SGR mouse release", esc + "[<0;12;7mk", {"k"}},
+      {"urxvt mouse report", esc + "[32;12;7Mk", {"k"}},
+      {"focus in", esc + "[Ik", {"k"}},
+      {"focus out", esc + "[Ok", {"k"}},
   };
 }
 
@@ -361,6 +416,39 @@ TEST(KeyDecoder, AnUnknownSequenceIsConsumedAndTheNextKeyDecodes) {
   EXPECT_EQ(key, (KeyPress{0, 72}));
 }
 
+TEST(KeyDecoder, AStringOrReportWaitsForItsEndAndIsNoKey) {
+  const std::string esc = "\x1b";
+  const std::string reports[] = {
+      esc + "]11;rgb:0000/0000/0000\x07",
+      esc + "]2;title" + esc + "\\",
+      esc + "P1$r0m" + esc + "\\",
+      esc + "Xabc\x07",
+      esc + "^abc" + esc + "\\",
+      esc + "_Gi=1;OK" + esc + "\\",
+      esc + "]" + std::string(2 * KeyDecoder::kMaxStringLength, '9') + "\x07",
+      esc + "]11;rgb\x18",
+      esc + "P1$r\x1a",
+      esc + "[Mq\x1b\xff",
+      esc + "[M\x07\x18\x1a",
+  };
+  for (const std::string& report : reports) {
+    SCOPED_TRACE(testing::PrintToString(report.substr(0, 24)));
+    KeyDecoder decoder;
+    KeyPress key;
+    // Each byte comes on its own, as from a slow line.
+    for (std::size_t i = 0; i + 1 < report.size(); ++i) {
+      ASSERT_EQ(decoder.feed(static_cast<std::uint8_t>(report[i]), key), KeyDecoder::Result::need_more)
+          << "byte " << i;
+      ASSERT_TRUE(decoder.pending());
+    }
+    EXPECT_EQ(decoder.feed(static_cast<std::uint8_t>(report.back()), key), KeyDecoder::Result::nothing);
+    EXPECT_FALSE(decoder.pending());
+    EXPECT_FALSE(decoder.has_ready());
+    ASSERT_EQ(decoder.feed('q', key), KeyDecoder::Result::key);
+    EXPECT_EQ(key, (KeyPress{'q', 0}));
+  }
+}
+
 TEST(KeyDecoder, ADroppedCharacterYieldsNothing) {
   KeyDecoder decoder;
   KeyPress key;
@@ -389,7 +477,9 @@ std::set<int> valid_extended_codes() {
 TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndNeverStick) {
   const std::set<int> valid = valid_extended_codes();
   // Bytes that build sequences, mixed with any byte at all.
-  const std::string parts = "\x1b\x1b\x1b[[[OOO;;;0123456789~$^@ABCDEFHPQRSZabcdu:<? \r\x7f\xc3\xe2\x94\x82";
+  const std::string parts =
+      "\x1b\x1b\x1b[[[OOO;;;0123456789~$^@ABCDEFHPQRSZabcdu:<? \r\x7f\xc3\xe2\x94\x82"
+      "]]PX_M\\\x07\x18\x1a";
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> any_byte(0, 255);
   std::uniform_int_distribution<std::size_t> any_part(0, parts.size() - 1);
