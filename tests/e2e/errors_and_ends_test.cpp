@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/case_names.h"
-#include "tests/e2e/program_pages.h"
-#include "tests/e2e/pty_session.h"
+#include "tests/support/case_names.h"
+#include "tests/support/program_pages.h"
+#include "tests/support/pty_session.h"
 
 namespace e2e {
 namespace {
 
-const ResultTexts values_for_3_7_mhz = {" 81.43 ", " 40.71 ", " 19.76 "};
+using test_support::case_name;
+using test_support::quoted;
+
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

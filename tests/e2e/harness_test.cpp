@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/case_names.h"
-#include "tests/e2e/program_pages.h"
-#include "tests/e2e/pty_session.h"
+#include "tests/support/case_names.h"
+#include "tests/support/program_pages.h"
+#include "tests/support/pty_session.h"
 
 namespace e2e {
 namespace {
+
+using test_support::case_name;
+using test_support::quoted;
 
 std::vector<std::string> shell(const std::string& script) { return {"/bin/sh", "-c", script}; }
 

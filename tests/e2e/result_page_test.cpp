@@ -5,13 +5,16 @@
 
 #include <string>
 
-#include "tests/e2e/case_names.h"
-#include "tests/e2e/program_pages.h"
-#include "tests/e2e/pty_session.h"
+#include "tests/support/case_names.h"
+#include "tests/support/program_pages.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/page_pictures.h"
 
 namespace e2e {
 namespace {
+
+using test_support::case_name;
+using test_support::quoted;
 
 const ScreenRows& page_for_3_7_mhz = test_support::kResultPage37Picture;
 
