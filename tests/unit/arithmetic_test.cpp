@@ -15,12 +15,14 @@
 #include "runtime/run_time_error.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/mpfr_number.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
 using runtime::Extended;
 using runtime::Single;
 using test_support::RaisedRunTimeError;
+using test_support::shown_row;
 
 constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
 constexpr Extended kLargest = std::numeric_limits<Extended>::max();
@@ -202,15 +204,6 @@ TEST(ArithmeticDeathTest, WithoutAnInstalledEndTheRunAbortsSilently) {
   EXPECT_DEATH(runtime::raise_run_time_error(6, 175), "^$");
 }
 
-// The row's 80 characters with the trailing blanks removed.
-std::string row_text(const console::TextScreen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= console::kScreenColumns; ++column) {
-    text += static_cast<char>(screen.cell(row, column).character);
-  }
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 TEST_F(ArithmeticTest, ReportLineStartsOnANewRow) {
   struct Row {
     int row;
@@ -230,7 +223,7 @@ TEST_F(ArithmeticTest, ReportLineStartsOnANewRow) {
     console::TextScreen screen;
     screen.take_over(row.row, row.column);
     runtime::report_run_time_error(screen, row.number, row.location);
-    EXPECT_EQ(row_text(screen, row.report_row), row.text);
+    EXPECT_EQ(shown_row(screen, row.report_row), row.text);
     EXPECT_EQ(screen.cell(row.report_row, static_cast<int>(std::string(row.text).size()) + 1).character, ' ');
     EXPECT_EQ(screen.cursor_row(), row.report_row);
     EXPECT_EQ(screen.cursor_column(), static_cast<int>(std::string(row.text).size()) + 2);
@@ -241,10 +234,10 @@ TEST_F(ArithmeticTest, ReportOfErrorSixIsTwentyFiveBytesWithTheCursorInColumn26)
   console::TextScreen screen;
   screen.take_over(17, 1);
   runtime::report_run_time_error(screen, 6, 229);
-  EXPECT_EQ(row_text(screen, 18) + " ", "Error 6  at pgm-ctr: 229 ");
+  EXPECT_EQ(shown_row(screen, 18) + " ", "Error 6  at pgm-ctr: 229 ");
   EXPECT_EQ(screen.cursor_row(), 18);
   EXPECT_EQ(screen.cursor_column(), 26);
-  EXPECT_EQ(row_text(screen, 17), "");
+  EXPECT_EQ(shown_row(screen, 17), "");
 }
 
 TEST_F(ArithmeticTest, ReportOnTheLastTextRowScrolls) {
@@ -252,8 +245,8 @@ TEST_F(ArithmeticTest, ReportOnTheLastTextRowScrolls) {
   screen.take_over(24, 1);
   screen.write_text("last");
   runtime::report_run_time_error(screen, 6, 175);
-  EXPECT_EQ(row_text(screen, 23), "last");
-  EXPECT_EQ(row_text(screen, 24), "Error 6  at pgm-ctr: 175");
+  EXPECT_EQ(shown_row(screen, 23), "last");
+  EXPECT_EQ(shown_row(screen, 24), "Error 6  at pgm-ctr: 175");
   EXPECT_EQ(screen.cursor_row(), 24);
   EXPECT_EQ(screen.cursor_column(), 26);
 }

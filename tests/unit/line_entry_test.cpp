@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/intro_screen.h"
+#include "tests/support/case_names.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/scripted_keys.h"
 
 namespace {
@@ -17,14 +19,7 @@ using console::KeyPress;
 using console::TextScreen;
 using test_support::ScriptedKeys;
 
-// Row r of the model as text, code page 437 bytes.
-std::string row_text(const TextScreen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= console::kScreenColumns; ++column) {
-    text += static_cast<char>(screen.cell(row, column).character);
-  }
-  return text;
-}
+using test_support::row_text;
 
 // Keys that also record whether the cursor mark was shown at each key taken.
 class WatchedKeys : public ScriptedKeys {

@@ -22,6 +22,7 @@
 #include "runtime/run_time_error.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/mpfr_number.h"
+#include "tests/support/typed_frequency.h"
 
 namespace {
 
@@ -268,13 +269,7 @@ void compute_reference(const std::string& exact_text, ReferenceChain& chain) {
   finish_length(chain.top_wire);
 }
 
-// The chain of the code under test for a typed text.
-Single typed_frequency(std::string_view text) {
-  const Single frequency =
-      runtime::store_single(console::parse_number_text(text.data(), text.size()).value);
-  runtime::check_arithmetic(175);
-  return frequency;
-}
+using test_support::typed_frequency;
 
 // Checks one length of the code against the reference.
 void expect_length(Single centimetres, ReferenceLength& reference, DisplayTally& tally) {

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "runtime/run_time_error.h"
+#include "tests/support/case_names.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -16,14 +18,7 @@ using console::kScreenColumns;
 using console::kScreenRows;
 using console::TextScreen;
 
-// The 80 bytes of a screen row, as characters.
-std::string row_text(const TextScreen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    text += static_cast<char>(screen.cell(row, column).character);
-  }
-  return text;
-}
+using test_support::row_text;
 
 // A row of 80 blanks.
 std::string blank_row() { return std::string(kScreenColumns, ' '); }
