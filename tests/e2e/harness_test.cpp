@@ -1,5 +1,6 @@
-// The pseudo-terminal fixture itself, checked against small shell scripts so
-// that it can be trusted before the program it is meant for exists.
+// The pseudo-terminal fixture itself, checked against small shell scripts
+// whose screens and ends are known, so that a failing end-to-end test points
+// at the program and never at the fixture.
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -213,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberFromLine{"7MHz", 7, -1}, NumberFromLine{"7DM", 0, -1},
                       NumberFromLine{"MHz 7", 0, -1}, NumberFromLine{"1,5", 1, 2},
                       NumberFromLine{"1 ,  5", 1, 5}, NumberFromLine{"1.2.3", 1.2L, 3},
-                      NumberFromLine{".5", 0.5L, 2}, NumberFromLine{"5.", 5, 2}));
+                      NumberFromLine{".5", 0.5L, 2}, NumberFromLine{"5.", 5, 2}),
+    test_support::named_by(&NumberFromLine::typed));
 
 TEST(NextEntryNumberCalls, EachCallStartsWhereThePreviousStopped) {
   EntryLine line;

@@ -46,6 +46,12 @@ struct Position {
   int column;
 };
 
+// A row or column of a case as part of its name: "12", "Minus1", or "Kept" when none is given.
+std::string coordinate_name(std::optional<int> value) {
+  if (!value) return "Kept";
+  return *value < 0 ? "Minus" + std::to_string(-*value) : std::to_string(*value);
+}
+
 class TextScreenTest : public ::testing::Test {
  protected:
   // Marks every row with its tag so that moves and scrolls show.
@@ -298,7 +304,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LocateCase{20, std::nullopt, true, {20, 34}},
                       LocateCase{std::nullopt, std::nullopt, true, {12, 34}},
                       LocateCase{std::nullopt, 81, false, {12, 34}},
-                      LocateCase{26, std::nullopt, false, {12, 34}}));
+                      LocateCase{26, std::nullopt, false, {12, 34}}),
+    [](const auto& info) {
+      return "Row" + coordinate_name(info.param.row) + "Column" + coordinate_name(info.param.column);
+    });
 
 // The run-time error a test's error end received.
 struct RaisedError : std::runtime_error {
@@ -422,7 +431,11 @@ INSTANTIATE_TEST_SUITE_P(Stops, TabTest,
                          ::testing::Values(TabCase{{4, 1}, 8, {4, 9}}, TabCase{{4, 8}, 1, {4, 9}},
                                            TabCase{{4, 9}, 8, {4, 17}}, TabCase{{4, 72}, 1, {4, 73}},
                                            TabCase{{4, 73}, 8, {5, 1}}, TabCase{{4, 79}, 2, {5, 1}},
-                                           TabCase{{4, 80}, 1, {5, 1}}));
+                                           TabCase{{4, 80}, 1, {5, 1}}),
+                         [](const auto& info) {
+                           return "Row" + coordinate_name(info.param.before.row) + "Column" +
+                                  coordinate_name(info.param.before.column);
+                         });
 
 TEST_F(TextScreenTest, TabAtTheBottomRightScrolls) {
   move_to(24, 73);
