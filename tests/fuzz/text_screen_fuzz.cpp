@@ -1,7 +1,6 @@
 // Any sequence of output operations keeps the output position on the screen
-// and row 25 out of reach of scrolling: row 25 changes only where text is
-// written on it (from the cursor on, when the cursor stands on row 25) and on
-// a clear, which leaves it blank.
+// and row 25 out of reach of scrolling: row 25 changes only when text is
+// written with the cursor on it, and on a clear, which leaves it blank.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -61,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(bytes + i + 2, length);
     const auto bottom_before = bottom_row(screen);
     const bool writes = operation % 5 == 0 || operation % 5 == 1;
-    const int written_from = writes && screen.cursor_row() == console::kScreenRows
-                                 ? screen.cursor_column()
-                                 : console::kScreenColumns + 1;
+    // Text written from row 25 may reach every cell of it (GS moves left along the row).
+    const int written_from =
+        writes && screen.cursor_row() == console::kScreenRows ? 1 : console::kScreenColumns + 1;
     const bool cleared = operation % 5 == 4 || (writes && text.find('\f') != std::string_view::npos);
     switch (operation % 5) {
       case 0: screen.write_text(text); break;
