@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/case_names.h"
+#include "tests/support/page_pictures.h"
 #include "tests/support/program_pages.h"
 #include "tests/support/pty_session.h"
 
@@ -73,7 +74,7 @@ TEST(RunTimeError, IsNotRaisedJustAboveTheSmallestFrequency) {
   session.type("9E-35\r");
   ASSERT_TRUE(session.wait_until("the result page for 9E-35 MHz",
                                  [&] { return waiting_on_result_page(session); }));
-  EXPECT_EQ(session.row_text(1), "                        The BOBTALE CURTAIN antenna.");
+  EXPECT_EQ(session.row_text(1), test_support::kResultPage37Picture[0]);
   EXPECT_EQ(session.wait_exit(0ms), ExitStatus::still_running());
 }
 

@@ -100,10 +100,9 @@ TEST(ResultPage, AValueThatDoesNotFitItsRowStartsOnTheNext) {
                                       std::string(26, ' ') + vertical_line);
   EXPECT_EQ(session.cell(11, 25).text, "m");
   EXPECT_EQ(session.cell(11, 26).text, ".");
-  EXPECT_EQ(session.row_text(12), std::string(7, ' ') + vertical_line + std::string(26, ' ') +
-                                      vertical_line + std::string(26, ' ') + vertical_line);
-  EXPECT_EQ(session.row_text(22),
-            std::string(9, ' ') + "Push Q to end, or any other button for a new calculation.");
+  // The rows below are those of every result page.
+  EXPECT_EQ(session.row_text(12), page_for_3_7_mhz[11]);
+  EXPECT_EQ(session.row_text(22), page_for_3_7_mhz[21]);
   EXPECT_EQ(colour_differences(session), "");
 }
 
