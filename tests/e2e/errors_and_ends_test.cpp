@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Overflow, RunTimeError,
                                          ErrorCase{"5E-37", "Error 6  at pgm-ctr: 263 "},
                                          ErrorCase{"1E-35", "Error 6  at pgm-ctr: 283 "},
                                          ErrorCase{"5E-35", "Error 6  at pgm-ctr: 323 "}),
-                         [](const auto& info) { return case_name(info.param.typed); });
+                         test_support::named_by(&ErrorCase::typed));
 
 TEST(RunTimeError, IsNotRaisedJustAboveTheSmallestFrequency) {
   PtySession session;
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, NewPassKey,
                                          OtherKey{"Esc", "\x1b"}, OtherKey{"space", " "},
                                          OtherKey{"F1", "\x1bOP"}, OtherKey{"Up arrow", "\x1b[A"},
                                          OtherKey{"Alt+Q", "\x1bq"}, OtherKey{"Ctrl+C", "\x03"}),
-                         [](const auto& info) { return case_name(info.param.name); });
+                         test_support::named_by(&OtherKey::name));
 
 struct TypedAhead {
   const char* keys;       // typed at the first prompt in one go
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedAhead{"1.85\r\x03"
                    "0\r3.7\rq",
                    {" 81.43 ", " 40.71 ", " 19.76 "}}),
-    [](const auto& info) { return case_name(info.param.keys); });
+    test_support::named_by(&TypedAhead::keys));
 
 TEST(EndKey, LeavesTheKeysTypedAfterItForTheNextReader) {
   ASSERT_NE(std::getenv("BOBTALE_BINARY"), nullptr) << "BOBTALE_BINARY names the program";

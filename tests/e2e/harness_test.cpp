@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ModesCase{"stty -opost", false, "c_oflag"},
                     ModesCase{"stty intr ^X", false, "c_cc[0]"},
                     ModesCase{"s=$(stty -g); stty raw -echo; stty \"$s\"", true, ""}),
-    [](const auto& info) { return case_name(info.param.script); });
+    test_support::named_by(&ModesCase::script));
 
 struct HandBackCase {
   const char* script;
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, HarnessHandBack,
                                                       "colours are not reset"},
                                          HandBackCase{"printf '\\033[?1049h'", "alternate screen"},
                                          HandBackCase{"stty -echo", "terminal modes differ"}),
-                         [](const auto& info) { return case_name(info.param.script); });
+                         test_support::named_by(&HandBackCase::script));
 
 TEST(Harness, ReadsTheModesWhileTheChildRuns) {
   PtySession session(shell("stty raw -echo; printf ready; read x"));

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NegativeCase{"-3.7", 17}, NegativeCase{"&HFFFF", 17},
                     // 24 characters fill row 16 to column 80: Enter leaves row 17 empty.
                     NegativeCase{"                    -3.7", 18}),
-    [](const auto& info) { return case_name(info.param.typed); });
+    test_support::named_by(&NegativeCase::typed));
 
 TEST(Entry, IgnoresCtrlC) {
   PtySession session;

@@ -13,7 +13,6 @@
 namespace e2e {
 namespace {
 
-using test_support::case_name;
 using test_support::quoted;
 
 const ScreenRows& page_for_3_7_mhz = test_support::kResultPage37Picture;
@@ -80,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FrequencyCase{"10000", {" 3E-002 ", " 2E-002 ", " 1E-002 "}},
                     FrequencyCase{"1000000", {" 0 ", " 0 ", " 0 "}},
                     FrequencyCase{"0.0001", {" 3012800 ", " 1506400 ", " 731000 "}}),
-    [](const auto& info) { return case_name(info.param.typed); });
+    test_support::named_by(&FrequencyCase::typed));
 
 TEST(ResultPage, AValueThatDoesNotFitItsRowStartsOnTheNext) {
   const std::string vertical = " 7.310000031719031E+031 ";  // 24 bytes
