@@ -1,10 +1,10 @@
 #include "tests/support/program_pages.h"
 
-#include "tests/support/page_pictures.h"
-
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/page_pictures.h"
 
 namespace e2e {
 namespace {
@@ -70,8 +70,8 @@ ScreenRows result_page(const ResultTexts& values) {
     const std::string& value;
   };
   const Item items[] = {
-      {3, 32, " 81.43 m.", values.top_wire}, {5, 18, " 40.71 m.", values.section},
-      {5, 45, " 40.71 m.", values.section},  {10, 9, " 19.76 m.", values.vertical},
+      {3, 32, " 81.43 m.", values.top_wire},  {5, 18, " 40.71 m.", values.section},
+      {5, 45, " 40.71 m.", values.section},   {10, 9, " 19.76 m.", values.vertical},
       {10, 36, " 19.76 m.", values.vertical}, {10, 63, " 19.76 m.", values.vertical},
   };
   ScreenRows rows = test_support::kResultPage37Picture;
@@ -85,7 +85,8 @@ ScreenRows result_page(const ResultTexts& values) {
     std::fill_n(first, old_width, std::string(" "));
     const std::vector<std::string> text = cells_of(item.value + "m.");
     if (item.column - 1 + static_cast<int>(text.size()) > screen_columns) {
-      throw std::logic_error("expected text runs past column 80 of row " + std::to_string(item.row));
+      throw std::logic_error("expected text runs past column 80 of row " +
+                             std::to_string(item.row));
     }
     std::copy(text.begin(), text.end(), first);
     rows[static_cast<size_t>(item.row - 1)] = joined(cells);
