@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/pty_session.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/page_pictures.h"
 
 #ifndef BOBTALE_DEFAULT_BINARY

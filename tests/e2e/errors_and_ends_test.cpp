@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/case_names.h"
-#include "tests/e2e/program_pages.h"
-#include "tests/e2e/pty_session.h"
+#include "tests/support/case_names.h"
+#include "tests/support/page_pictures.h"
+#include "tests/support/program_pages.h"
+#include "tests/support/pty_session.h"
 
 namespace e2e {
 namespace {
 
-const ResultTexts values_for_3_7_mhz = {" 81.43 ", " 40.71 ", " 19.76 "};
+using test_support::case_name;
+using test_support::quoted;
+
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -63,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Overflow, RunTimeError,
                                          ErrorCase{"5E-37", "Error 6  at pgm-ctr: 263 "},
                                          ErrorCase{"1E-35", "Error 6  at pgm-ctr: 283 "},
                                          ErrorCase{"5E-35", "Error 6  at pgm-ctr: 323 "}),
-                         [](const auto& info) { return case_name(info.param.typed); });
+                         test_support::named_by(&ErrorCase::typed));
 
 TEST(RunTimeError, IsNotRaisedJustAboveTheSmallestFrequency) {
   PtySession session;
@@ -71,7 +74,7 @@ TEST(RunTimeError, IsNotRaisedJustAboveTheSmallestFrequency) {
   session.type("9E-35\r");
   ASSERT_TRUE(session.wait_until("the result page for 9E-35 MHz",
                                  [&] { return waiting_on_result_page(session); }));
-  EXPECT_EQ(session.row_text(1), "                        The BOBTALE CURTAIN antenna.");
+  EXPECT_EQ(session.row_text(1), test_support::kResultPage37Picture[0]);
   EXPECT_EQ(session.wait_exit(0ms), ExitStatus::still_running());
 }
 
@@ -128,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, NewPassKey,
                                          OtherKey{"Esc", "\x1b"}, OtherKey{"space", " "},
                                          OtherKey{"F1", "\x1bOP"}, OtherKey{"Up arrow", "\x1b[A"},
                                          OtherKey{"Alt+Q", "\x1bq"}, OtherKey{"Ctrl+C", "\x03"}),
-                         [](const auto& info) { return case_name(info.param.name); });
+                         test_support::named_by(&OtherKey::name));
 
 struct TypedAhead {
   const char* keys;       // typed at the first prompt in one go
@@ -158,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedAhead{"1.85\r\x03"
                    "0\r3.7\rq",
                    {" 81.43 ", " 40.71 ", " 19.76 "}}),
-    [](const auto& info) { return case_name(info.param.keys); });
+    test_support::named_by(&TypedAhead::keys));
 
 TEST(EndKey, LeavesTheKeysTypedAfterItForTheNextReader) {
   ASSERT_NE(std::getenv("BOBTALE_BINARY"), nullptr) << "BOBTALE_BINARY names the program";

@@ -1,5 +1,6 @@
-// The pseudo-terminal fixture itself, checked against small shell scripts so
-// that it can be trusted before the program it is meant for exists.
+// The pseudo-terminal fixture itself, checked against small shell scripts
+// whose screens and ends are known, so that a failing end-to-end test points
+// at the program and never at the fixture.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,12 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/case_names.h"
-#include "tests/e2e/program_pages.h"
-#include "tests/e2e/pty_session.h"
+#include "tests/support/case_names.h"
+#include "tests/support/program_pages.h"
+#include "tests/support/pty_session.h"
 
 namespace e2e {
 namespace {
+
+using test_support::case_name;
+using test_support::quoted;
 
 std::vector<std::string> shell(const std::string& script) { return {"/bin/sh", "-c", script}; }
 
@@ -277,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ModesCase{"stty -opost", false, "c_oflag"},
                     ModesCase{"stty intr ^X", false, "c_cc[0]"},
                     ModesCase{"s=$(stty -g); stty raw -echo; stty \"$s\"", true, ""}),
-    [](const auto& info) { return case_name(info.param.script); });
+    test_support::named_by(&ModesCase::script));
 
 struct HandBackCase {
   const char* script;
@@ -307,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, HarnessHandBack,
                                                       "colours are not reset"},
                                          HandBackCase{"printf '\\033[?1049h'", "alternate screen"},
                                          HandBackCase{"stty -echo", "terminal modes differ"}),
-                         [](const auto& info) { return case_name(info.param.script); });
+                         test_support::named_by(&HandBackCase::script));
 
 TEST(Harness, ReadsTheModesWhileTheChildRuns) {
   PtySession session(shell("stty raw -echo; printf ready; read x"));

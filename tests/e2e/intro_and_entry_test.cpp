@@ -6,13 +6,16 @@
 
 #include <string>
 
-#include "tests/e2e/case_names.h"
-#include "tests/e2e/program_pages.h"
-#include "tests/e2e/pty_session.h"
+#include "tests/support/case_names.h"
+#include "tests/support/program_pages.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/page_pictures.h"
 
 namespace e2e {
 namespace {
+
+using test_support::case_name;
+using test_support::quoted;
 
 // The n-th character of a long typed line: digits in a repeating pattern, so every cell is known.
 char digit_for(int n) { return static_cast<char>('0' + n % 10); }
@@ -95,7 +98,7 @@ TEST(Entry, EscErasesTheWholeLineAndTheEntryGoesOn) {
 
   // The erased text is gone from the line too: 3.7 alone gives the 3.7 MHz page.
   session.type("3.7\r");
-  ASSERT_TRUE(wait_for_result_page(session, {" 81.43 ", " 40.71 ", " 19.76 "}));
+  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
 }
 
 TEST(Entry, TakesAtMost255Characters) {
@@ -142,7 +145,7 @@ TEST_P(EntryRedrawsThePage, AndAsksAgain) {
 
   // The program asks again: a frequency now gives its page.
   session.type("3.7\r");
-  ASSERT_TRUE(wait_for_result_page(session, {" 81.43 ", " 40.71 ", " 19.76 "}));
+  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
 }
 
 INSTANTIATE_TEST_SUITE_P(ZeroAndNoNumber, EntryRedrawsThePage,
@@ -182,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NegativeCase{"-3.7", 17}, NegativeCase{"&HFFFF", 17},
                     // 24 characters fill row 16 to column 80: Enter leaves row 17 empty.
                     NegativeCase{"                    -3.7", 18}),
-    [](const auto& info) { return case_name(info.param.typed); });
+    test_support::named_by(&NegativeCase::typed));
 
 TEST(Entry, IgnoresCtrlC) {
   PtySession session;

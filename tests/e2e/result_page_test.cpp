@@ -5,13 +5,15 @@
 
 #include <string>
 
-#include "tests/e2e/case_names.h"
-#include "tests/e2e/program_pages.h"
-#include "tests/e2e/pty_session.h"
+#include "tests/support/case_names.h"
+#include "tests/support/program_pages.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/page_pictures.h"
 
 namespace e2e {
 namespace {
+
+using test_support::quoted;
 
 const ScreenRows& page_for_3_7_mhz = test_support::kResultPage37Picture;
 
@@ -77,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FrequencyCase{"10000", {" 3E-002 ", " 2E-002 ", " 1E-002 "}},
                     FrequencyCase{"1000000", {" 0 ", " 0 ", " 0 "}},
                     FrequencyCase{"0.0001", {" 3012800 ", " 1506400 ", " 731000 "}}),
-    [](const auto& info) { return case_name(info.param.typed); });
+    test_support::named_by(&FrequencyCase::typed));
 
 TEST(ResultPage, AValueThatDoesNotFitItsRowStartsOnTheNext) {
   const std::string vertical = " 7.310000031719031E+031 ";  // 24 bytes
@@ -97,10 +99,9 @@ TEST(ResultPage, AValueThatDoesNotFitItsRowStartsOnTheNext) {
                                       std::string(26, ' ') + vertical_line);
   EXPECT_EQ(session.cell(11, 25).text, "m");
   EXPECT_EQ(session.cell(11, 26).text, ".");
-  EXPECT_EQ(session.row_text(12), std::string(7, ' ') + vertical_line + std::string(26, ' ') +
-                                      vertical_line + std::string(26, ' ') + vertical_line);
-  EXPECT_EQ(session.row_text(22),
-            std::string(9, ' ') + "Push Q to end, or any other button for a new calculation.");
+  // The rows below are those of every result page.
+  EXPECT_EQ(session.row_text(12), page_for_3_7_mhz[11]);
+  EXPECT_EQ(session.row_text(22), page_for_3_7_mhz[21]);
   EXPECT_EQ(colour_differences(session), "");
 }
 

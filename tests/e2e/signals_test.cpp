@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/case_names.h"
-#include "tests/e2e/program_pages.h"
-#include "tests/e2e/pty_session.h"
+#include "tests/support/case_names.h"
+#include "tests/support/program_pages.h"
+#include "tests/support/pty_session.h"
 
 namespace e2e {
 namespace {
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EndingCase{"STKFLT", SIGSTKFLT}, EndingCase{"IO", SIGIO},
                     EndingCase{"PIPE", SIGPIPE}, EndingCase{"RTMIN", SIGRTMIN},
                     EndingCase{"RTMAX", SIGRTMAX}),
-    [](const auto& info) { return case_name(info.param.name); });
+    test_support::named_by(&EndingCase::name));
 
 class BlockedOutput : public testing::TestWithParam<EndingCase> {};
 
@@ -92,7 +92,7 @@ TEST_P(BlockedOutput, AnEndingSignalEndsTheProgramAndRestoresTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Signals, BlockedOutput,
                          testing::Values(EndingCase{"TERM", SIGTERM}, EndingCase{"INT", SIGINT},
                                          EndingCase{"HUP", SIGHUP}),
-                         [](const auto& info) { return case_name(info.param.name); });
+                         test_support::named_by(&EndingCase::name));
 
 TEST(IgnoredSignals, StayIgnored) {
   PtySession session(shell_running("trap '' HUP INT USR1;"), session_options());

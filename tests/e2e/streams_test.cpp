@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/case_names.h"
-#include "tests/e2e/program_pages.h"
+#include "tests/support/case_names.h"
+#include "tests/support/program_pages.h"
 
 namespace e2e {
 namespace {
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"an unfinished last line", "3.7",
                   plain(result_page(k3Point7)), 0},
         PlainCase{"an empty input", "", plain(intro_page()), 0}),
-    [](const auto& info) { return case_name(info.param.name); });
+    test_support::named_by(&PlainCase::name));
 
 TEST(PlainPages, ALineFeedAfterTheAnswerIsNoSecondKey) {
   // With CR LF as two keys, the LF would answer and the q land in the entry.
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "d=$(mktemp -d); yes 3.7 | { timeout 10 \"$BOBTALE\"; echo $? > \"$d/s\"; } "
                          "| head -c 100 > /dev/null; s=$(cat \"$d/s\"); rm -r \"$d\"; exit $s",
                          141, ""}),
-    [](const auto& info) { return case_name(info.param.name); });
+    test_support::named_by(&FailedOutputCase::name));
 
 struct StreamCase {
   const char* name;
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "bobtale: standard input is not open for reading\n"},
         StreamCase{"output read only", "\"$BOBTALE\" 1</dev/null",
                    "bobtale: standard output is not open for writing\n"}),
-    [](const auto& info) { return case_name(info.param.name); });
+    test_support::named_by(&StreamCase::name));
 
 TEST(ClosedDescriptors, NeverReceiveOneOfTheProgramsOwn) {
   // All three closed: were the program's own pipe to land on 0 and 1, it

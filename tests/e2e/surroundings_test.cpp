@@ -6,36 +6,35 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/pty_session.h"
+#include "tests/support/case_names.h"
+#include "tests/support/page_pictures.h"
+#include "tests/support/program_pages.h"
+#include "tests/support/pty_session.h"
 
 namespace e2e {
 namespace {
 
-const std::string kPrompt = "                    What frequensy in MHz do you want ?";
-const std::string kResultRow3 = "                                81.43 m.";
-const std::string kClosingRow =
-    "         Push Q to end, or any other button for a new calculation.";
-
 std::string binary() { return std::getenv("BOBTALE_BINARY"); }
 
-testing::AssertionResult at_prompt(PtySession& session) {
-  return session.wait_until("the frequency prompt", [&] {
-    return session.row_text(16) == kPrompt && session.cursor_row() == 16 &&
-           session.cursor_column() == 57;
-  });
+// Row `row` of the result page for 3.7 MHz as a terminal shows it.
+const std::string& result_row(int row) {
+  return test_support::kResultPage37Picture[static_cast<size_t>(row - 1)];
 }
 
-testing::AssertionResult at_result_page(PtySession& session) {
-  return session.wait_until("the 3.7 MHz result page", [&] {
-    return session.row_text(3) == kResultRow3 && session.row_text(22) == kClosingRow &&
-           session.cursor_row() == 23 && !session.cursor_visible();
-  });
+// The first `count` cells of a row, trailing blanks removed, as a narrower terminal shows it.
+std::string first_cells(const std::string& row, size_t count) {
+  std::vector<std::string> cells = cells_of(row);
+  cells.resize(std::min(count, cells.size()));
+  std::string text;
+  for (const std::string& cell : cells) text += cell;
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 void expect_modes_restored(const PtySession& session) {
@@ -55,22 +54,20 @@ class EndingSignal : public testing::TestWithParam<SignalCase> {};
 TEST_P(EndingSignal, RestoresTheTerminalAndEndsWith128PlusTheSignal) {
   const SignalCase& c = GetParam();
   PtySession session;
-  ASSERT_TRUE(at_prompt(session));
+  ASSERT_TRUE(wait_for_prompt(session));
   if (c.at_result_page) {
     session.type("3.7\r");
-    ASSERT_TRUE(at_result_page(session));
+    ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
   } else {
     session.type("12");
-    ASSERT_TRUE(session.wait_until("the typed digits",
-                                   [&] { return session.row_text(16) == kPrompt + " 12"; }));
+    ASSERT_TRUE(session.wait_until("the typed digits", [&] { return at_prompt(session, "12"); }));
   }
   session.send_signal(c.signal);
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(128 + c.signal));
   expect_modes_restored(session);
   EXPECT_TRUE(session.cursor_visible());
   // The page stays on the screen.
-  EXPECT_EQ(session.row_text(16),
-            c.at_result_page ? "         coil of 50 mm. length.    └╕╕╕╕╕╕╕╕┤ ─┴─" : kPrompt + " 12");
+  EXPECT_EQ(session.row_text(16), c.at_result_page ? result_row(16) : intro_page("12")[15]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
@@ -78,15 +75,15 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                                          SignalCase{"HupAtEntry", SIGHUP, false},
                                          SignalCase{"IntAtEntry", SIGINT, false},
                                          SignalCase{"QuitAtResult", SIGQUIT, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::named_by(&SignalCase::name));
 
 TEST(HangUp, ClosingTheTerminalWhileTheProgramWaitsEndsIt) {
   for (bool at_result : {false, true}) {
     PtySession session;
-    ASSERT_TRUE(at_prompt(session));
+    ASSERT_TRUE(wait_for_prompt(session));
     if (at_result) {
       session.type("3.7\r");
-      ASSERT_TRUE(at_result_page(session));
+      ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
     }
     session.close_master();
     const ExitStatus status = session.wait_exit();
@@ -98,9 +95,9 @@ TEST(HangUp, ClosingTheTerminalWhileTheProgramWaitsEndsIt) {
 
 TEST(Suspend, TstpThenContRepaintsThePageAndKeysStillWork) {
   PtySession session;
-  ASSERT_TRUE(at_prompt(session));
+  ASSERT_TRUE(wait_for_prompt(session));
   session.type("3.7\r");
-  ASSERT_TRUE(at_result_page(session));
+  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
   session.send_signal(SIGTSTP);
   // On suspending, the terminal is handed back: the cursor is shown and the
   // modes are those of before.
@@ -114,8 +111,8 @@ TEST(Suspend, TstpThenContRepaintsThePageAndKeysStillWork) {
   // Another program draws on the terminal meanwhile.
   session.scribble("\x1b[2J\x1b[1;1Hsomething else");
   session.send_signal(SIGCONT);
-  ASSERT_TRUE(at_result_page(session));
-  EXPECT_EQ(session.row_text(1), "                        The BOBTALE CURTAIN antenna.");
+  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
+  EXPECT_EQ(session.row_text(1), result_row(1));
   session.type("q");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
   expect_modes_restored(session);
@@ -123,29 +120,21 @@ TEST(Suspend, TstpThenContRepaintsThePageAndKeysStillWork) {
 
 TEST(Resize, ASmallerTerminalShowsTheTopLeftAndTheFullSizeShowsThePageAgain) {
   PtySession session;
-  ASSERT_TRUE(at_prompt(session));
+  ASSERT_TRUE(wait_for_prompt(session));
   session.type("3.7\r");
-  ASSERT_TRUE(at_result_page(session));
+  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
 
   session.resize(20, 60);
-  const std::string row6_left =
-      "       ┌──────────────────────────┬─────────────────────────";
   ASSERT_TRUE(session.wait_until("the page cut at 60 columns", [&] {
-    return session.row_text(6) == row6_left && session.row_text(1) ==
-                                                   "                        The BOBTALE CURTAIN antenna.";
+    return session.row_text(6) == first_cells(result_row(6), 60) &&
+           session.row_text(1) == result_row(1);
   }));
   // Nothing wrapped onto the next row and nothing scrolled.
-  EXPECT_EQ(session.row_text(7), "       │                          │");
-  EXPECT_EQ(session.row_text(3), kResultRow3);
+  EXPECT_EQ(session.row_text(7), first_cells(result_row(7), 60));
+  EXPECT_EQ(session.row_text(3), result_row(3));
 
   session.resize(25, 80);
-  ASSERT_TRUE(session.wait_until("the whole page again", [&] {
-    return session.row_text(6) ==
-               "       ┌──────────────────────────┬──────────────────────────┐" &&
-           session.row_text(10) ==
-               "       │ 19.76 m.                 │ 19.76 m.                 │ 19.76 m." &&
-           session.row_text(22) == kClosingRow;
-  }));
+  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz)) << "the whole page again";
   session.type("Q");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
   expect_modes_restored(session);
@@ -153,7 +142,7 @@ TEST(Resize, ASmallerTerminalShowsTheTopLeftAndTheFullSizeShowsThePageAgain) {
 
 TEST(HostileInput, AHugePasteKeepsTheFirst255CharactersAndStaysResponsive) {
   PtySession session;
-  ASSERT_TRUE(at_prompt(session));
+  ASSERT_TRUE(wait_for_prompt(session));
   session.type(std::string(100000, '1'));
   ASSERT_TRUE(session.wait_until(
       "the line full at row 19, column 71",
@@ -165,7 +154,7 @@ TEST(HostileInput, AHugePasteKeepsTheFirst255CharactersAndStaysResponsive) {
   EXPECT_EQ(session.row_text(18), std::string(80, '1'));
   // 255 digits are no number: the introduction comes again, and answers.
   session.type("\r");
-  ASSERT_TRUE(at_prompt(session));
+  ASSERT_TRUE(wait_for_prompt(session));
   EXPECT_EQ(session.row_text(17), "");
   session.type("-1\r");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
@@ -175,7 +164,7 @@ TEST(HostileInput, AHugePasteKeepsTheFirst255CharactersAndStaysResponsive) {
 TEST(HostileInput, RandomBytesNeverCrashOrPutARawControlByteOnTheTerminal) {
   std::mt19937 random(20261222);
   PtySession session;
-  ASSERT_TRUE(at_prompt(session));
+  ASSERT_TRUE(wait_for_prompt(session));
   for (int burst = 0; burst < 20; ++burst) {
     std::string bytes(200, '\0');
     for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
@@ -192,21 +181,16 @@ TEST(HostileInput, RandomBytesNeverCrashOrPutARawControlByteOnTheTerminal) {
   bool answering = false;
   for (int attempt = 0; attempt < 5 && !answering; ++attempt) {
     session.type("\x1b");
-    if (!session.wait_until("the line emptied by Esc", [&] {
-          return session.row_text(16) == kPrompt && session.cursor_column() == 57;
-        }, 2s)) {
+    if (!session.wait_until("the line emptied by Esc", [&] { return at_prompt(session); }, 2s)) {
       continue;
     }
     session.type("5");
-    answering = session.wait_until("the digit shown",
-                                   [&] { return session.row_text(16) == kPrompt + " 5"; }, 2s);
+    answering = session.wait_until("the digit shown", [&] { return at_prompt(session, "5"); }, 2s);
   }
   ASSERT_TRUE(answering);
   // The Esc that empties the shown digit has certainly been taken as Esc.
   session.type("\x1b");
-  ASSERT_TRUE(session.wait_until("the line emptied by Esc", [&] {
-    return session.row_text(16) == kPrompt && session.cursor_column() == 57;
-  }));
+  ASSERT_TRUE(session.wait_until("the line emptied by Esc", [&] { return at_prompt(session); }));
   session.type("-1\r");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
   for (unsigned char byte : session.output_bytes()) {
@@ -222,8 +206,8 @@ TEST(PipeInput, KeysFromAPipeDrawThePagesAndEnd) {
   ASSERT_TRUE(session.wait_until("the status line", [&] {
     return session.row_text(23).find("status=0") != std::string::npos;
   }));
-  EXPECT_EQ(session.row_text(3), kResultRow3);
-  EXPECT_EQ(session.row_text(22), kClosingRow);
+  EXPECT_EQ(session.row_text(3), result_row(3));
+  EXPECT_EQ(session.row_text(22), result_row(22));
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
   expect_modes_restored(session);
 }

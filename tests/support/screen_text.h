@@ -1,4 +1,4 @@
-// Reading the screen model as a person would: rows as UTF-8 text.
+// Reading the screen model: rows as their bytes, or as the UTF-8 text a person reads.
 #pragma once
 
 #include <string>
@@ -7,6 +7,15 @@
 #include "console/text_screen.h"
 
 namespace test_support {
+
+// The 80 code page 437 bytes of row `row` of the model, trailing blanks kept.
+inline std::string row_text(const console::TextScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= console::kScreenColumns; ++column) {
+    text += static_cast<char>(screen.cell(row, column).character);
+  }
+  return text;
+}
 
 // Row `row` of the model as the UTF-8 text a terminal shows, trailing blanks
 // removed.

@@ -13,18 +13,13 @@
 #include "runtime/arithmetic.h"
 #include "runtime/run_time_error.h"
 #include "tests/support/error_trap.h"
+#include "tests/support/typed_frequency.h"
 
 namespace {
 
 using runtime::Single;
 
-// The frequency as the calculation cycle holds it: the typed text parsed
-// and stored to Single.
-Single typed_frequency(std::string_view text) {
-  const Single frequency = runtime::store_single(console::parse_number_text(text.data(), text.size()).value);
-  runtime::check_arithmetic(175);
-  return frequency;
-}
+using test_support::typed_frequency;
 
 // The text the result page shows for a length field: field / 100.
 std::string shown(Single field_cm) {

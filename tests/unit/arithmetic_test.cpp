@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "console/text_screen.h"
@@ -16,12 +17,14 @@
 #include "runtime/run_time_error.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/mpfr_number.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
 using runtime::Extended;
 using runtime::Single;
 using test_support::RaisedRunTimeError;
+using test_support::shown_row;
 
 constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
 constexpr Extended kLargest = std::numeric_limits<Extended>::max();
@@ -79,18 +82,26 @@ TEST_F(ArithmeticTest, ModeIsSixtyFourBitsToNearestWithExceptionsMasked) {
   EXPECT_EQ(runtime::divide(1, 3), mpfr_get_ld(third, MPFR_RNDN));
 }
 
-// The fault numbers of one operation each.
+// The fault numbers of one operation each, and the masked result the
+// operation delivers where that result is the point.
 struct FaultCase {
   const char* name;
   Extended (*operation)();
   std::uint16_t pending;
+  std::optional<Extended> result = std::nullopt;
 };
+
+// The same value: both NaN, or equal with the same sign (so -0 is not +0).
+bool same_value(Extended a, Extended b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
 
 TEST_F(ArithmeticTest, ClassificationOfFaults) {
   const FaultCase cases[] = {
-      {"1 / 0", [] { return runtime::divide(1, 0); }, 11},
-      {"-1 / 0", [] { return runtime::divide(-1, 0); }, 11},
-      {"0 / 0", [] { return runtime::divide(0, 0); }, 11},
+      {"1 / 0", [] { return runtime::divide(1, 0); }, 11, kInfinity},
+      {"-1 / 0", [] { return runtime::divide(-1, 0); }, 11, -kInfinity},
+      {"0 / 0", [] { return runtime::divide(0, 0); }, 11, std::numeric_limits<Extended>::quiet_NaN()},
       {"inf / inf", [] { return runtime::divide(kInfinity, kInfinity); }, 11},
       {"largest / 0.5", [] { return runtime::divide(kLargest, 0.5L); }, 6},
       {"1 / 3", [] { return runtime::divide(1, 3); }, 0},
@@ -103,16 +114,19 @@ TEST_F(ArithmeticTest, ClassificationOfFaults) {
          return runtime::round_to_integer(std::numeric_limits<Extended>::signaling_NaN());
        }, 5},
       {"round 1e4000", [] { return runtime::round_to_integer(1e4000L); }, 0},
-      {"store 1e39", [] { return static_cast<Extended>(runtime::store_single(1e39L)); }, 6},
-      {"store -1e39", [] { return static_cast<Extended>(runtime::store_single(-1e39L)); }, 6},
+      {"store 1e39", [] { return static_cast<Extended>(runtime::store_single(1e39L)); }, 6, kInfinity},
+      {"store -1e39", [] { return static_cast<Extended>(runtime::store_single(-1e39L)); }, 6, -kInfinity},
       {"store the largest Single", [] { return static_cast<Extended>(runtime::store_single(0x1p128L - 0x1p104L)); }, 0},
       // The midpoint above the largest Single rounds to even, that is up: overflow.
       {"store 2^128 - 2^103", [] { return static_cast<Extended>(runtime::store_single(0x1p128L - 0x1p103L)); }, 6},
       {"store just below that", [] {
          return static_cast<Extended>(runtime::store_single(0x1p128L - 0x1p103L - 0x1p64L));
-       }, 0},
-      {"store 1e-46", [] { return static_cast<Extended>(runtime::store_single(1e-46L)); }, 0},
-      {"store -1e-46", [] { return static_cast<Extended>(runtime::store_single(-1e-46L)); }, 0},
+       }, 0, std::numeric_limits<Single>::max()},
+      // Below half the smallest subnormal: zero of the same sign, no fault.
+      {"store 1e-46", [] { return static_cast<Extended>(runtime::store_single(1e-46L)); }, 0, 0.0L},
+      {"store -1e-46", [] { return static_cast<Extended>(runtime::store_single(-1e-46L)); }, 0, -0.0L},
+      {"store 1e-45", [] { return static_cast<Extended>(runtime::store_single(1e-45L)); }, 0, 0x1p-149L},
+      {"store -0", [] { return static_cast<Extended>(runtime::store_single(-0.0L)); }, 0, -0.0L},
       {"store signalling NaN", [] {
          return static_cast<Extended>(runtime::store_single(std::numeric_limits<Extended>::signaling_NaN()));
        }, 5},
@@ -120,31 +134,16 @@ TEST_F(ArithmeticTest, ClassificationOfFaults) {
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     runtime::error_state() = runtime::ErrorState{};
-    c.operation();
+    const Extended result = c.operation();
     EXPECT_EQ(runtime::error_state().pending_error, c.pending);
+    if (c.result) {
+      EXPECT_TRUE(same_value(result, *c.result)) << result;
+    }
     // A recorded fault leaves the unit in the mode with its flags cleared.
     if (c.pending != 0) {
       EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
     }
   }
-}
-
-TEST_F(ArithmeticTest, FaultyOperationsDeliverTheirMaskedResults) {
-  EXPECT_EQ(runtime::divide(1, 0), kInfinity);
-  EXPECT_EQ(runtime::divide(-1, 0), -kInfinity);
-  EXPECT_TRUE(std::isnan(runtime::divide(0, 0)));
-  EXPECT_EQ(runtime::store_single(1e39L), std::numeric_limits<Single>::infinity());
-  EXPECT_EQ(runtime::store_single(-1e39L), -std::numeric_limits<Single>::infinity());
-  EXPECT_EQ(runtime::store_single(0x1p128L - 0x1p103L - 0x1p64L), std::numeric_limits<Single>::max());
-  const Single tiny = runtime::store_single(1e-46L);
-  EXPECT_EQ(tiny, 0.0f);
-  EXPECT_FALSE(std::signbit(tiny));
-  const Single negative_tiny = runtime::store_single(-1e-46L);
-  EXPECT_EQ(negative_tiny, 0.0f);
-  EXPECT_TRUE(std::signbit(negative_tiny));
-  EXPECT_EQ(runtime::store_single(1e-45L), 0x1p-149f);  // a subnormal, no fault
-  EXPECT_EQ(runtime::store_single(-0.0L), 0.0f);
-  EXPECT_TRUE(std::signbit(runtime::store_single(-0.0L)));
 }
 
 TEST_F(ArithmeticTest, RoundToIntegerTiesToEven) {
@@ -203,60 +202,39 @@ TEST(ArithmeticDeathTest, WithoutAnInstalledEndTheRunAbortsSilently) {
   EXPECT_DEATH(runtime::raise_run_time_error(6, 175), "^$");
 }
 
-// The row's 80 characters with the trailing blanks removed.
-std::string row_text(const console::TextScreen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= console::kScreenColumns; ++column) {
-    text += static_cast<char>(screen.cell(row, column).character);
-  }
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
+// The report line starts on a new row, even from column 1, and scrolls from
+// the last text row; its text ends in a blank and leaves the cursor after it.
 TEST_F(ArithmeticTest, ReportLineStartsOnANewRow) {
   struct Row {
     int row;
     int column;
+    const char* written;  // text on the screen from (row, column) before the report
     std::uint16_t number;
     std::uint32_t location;
     int report_row;
     const char* text;
+    const char* row_above;  // the row above the report afterwards
   };
   const Row rows[] = {
-      {17, 1, 6, 229, 18, "Error 6  at pgm-ctr: 229"},  // already in column 1: still a new row
-      {16, 60, 6, 175, 17, "Error 6  at pgm-ctr: 175"},
-      {3, 5, 11, 840, 4, "Error 11  at pgm-ctr: 840"},
+      // Already in column 1: still a new row. 25 bytes with the blank, the cursor in column 26.
+      {17, 1, "", 6, 229, 18, "Error 6  at pgm-ctr: 229", ""},
+      {16, 60, "", 6, 175, 17, "Error 6  at pgm-ctr: 175", ""},
+      {3, 5, "", 11, 840, 4, "Error 11  at pgm-ctr: 840", ""},
+      // On the last text row the new row scrolls the text area.
+      {24, 1, "last", 6, 175, 24, "Error 6  at pgm-ctr: 175", "last"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     console::TextScreen screen;
     screen.take_over(row.row, row.column);
+    screen.write_text(row.written);
     runtime::write_error_report(screen, row.number, row.location);
-    EXPECT_EQ(row_text(screen, row.report_row), row.text);
+    EXPECT_EQ(shown_row(screen, row.report_row), row.text);
     EXPECT_EQ(screen.cell(row.report_row, static_cast<int>(std::string(row.text).size()) + 1).character, ' ');
     EXPECT_EQ(screen.cursor_row(), row.report_row);
     EXPECT_EQ(screen.cursor_column(), static_cast<int>(std::string(row.text).size()) + 2);
+    EXPECT_EQ(shown_row(screen, row.report_row - 1), row.row_above);
   }
-}
-
-TEST_F(ArithmeticTest, ReportOfErrorSixIsTwentyFiveBytesWithTheCursorInColumn26) {
-  console::TextScreen screen;
-  screen.take_over(17, 1);
-  runtime::write_error_report(screen, 6, 229);
-  EXPECT_EQ(row_text(screen, 18) + " ", "Error 6  at pgm-ctr: 229 ");
-  EXPECT_EQ(screen.cursor_row(), 18);
-  EXPECT_EQ(screen.cursor_column(), 26);
-  EXPECT_EQ(row_text(screen, 17), "");
-}
-
-TEST_F(ArithmeticTest, ReportOnTheLastTextRowScrolls) {
-  console::TextScreen screen;
-  screen.take_over(24, 1);
-  screen.write_text("last");
-  runtime::write_error_report(screen, 6, 175);
-  EXPECT_EQ(row_text(screen, 23), "last");
-  EXPECT_EQ(row_text(screen, 24), "Error 6  at pgm-ctr: 175");
-  EXPECT_EQ(screen.cursor_row(), 24);
-  EXPECT_EQ(screen.cursor_column(), 26);
 }
 
 }  // namespace

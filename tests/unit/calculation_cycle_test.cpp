@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/error_trap.h"
+#include "tests/support/page_pictures.h"
 #include "tests/support/scripted_keys.h"
 #include "tests/support/screen_text.h"
 
@@ -18,7 +19,11 @@ using app::CycleEnd;
 using test_support::ScriptedKeys;
 using test_support::shown_row;
 
-const std::string kPromptRow = "                    What frequensy in MHz do you want ? ";
+using test_support::kIntroPagePicture;
+using test_support::kResultPage37Picture;
+
+// Row 16 of the introduction page up to the entry: the prompt and its blank.
+const std::string kPromptRow = kIntroPagePicture[15] + " ";
 
 struct Cycle : ::testing::Test {
   test_support::ErrorTrap trap;
@@ -31,8 +36,10 @@ TEST_F(Cycle, ThreePointSevenShowsTheResultAndQEnds) {
   for (const char* quit : {"q", "Q"}) {
     ScriptedKeys keys(std::string("3.7\r") + quit);
     EXPECT_EQ(run(keys), CycleEnd::kQuitKey) << quit;
-    EXPECT_EQ(shown_row(screen, 3), "                                81.43 m.");
-    EXPECT_EQ(shown_row(screen, 10).substr(0, 19), "       │ 19.76 m.");
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(shown_row(screen, row), kResultPage37Picture[static_cast<std::size_t>(row - 1)])
+          << "row " << row;
+    }
     EXPECT_EQ(screen.cursor_row(), 23);
     EXPECT_EQ(screen.cursor_column(), 1);
     EXPECT_EQ(state.key, quit);
@@ -58,7 +65,7 @@ TEST_F(Cycle, ZeroAndTextThatIsNoNumberRedrawTheIntroduction) {
     EXPECT_EQ(run(keys), CycleEnd::kNegativeFrequency) << typed;
     // The page was cleared and drawn again: only the second line is on it.
     EXPECT_EQ(shown_row(screen, 16), kPromptRow + "-1") << typed;
-    EXPECT_EQ(shown_row(screen, 2), "                        The BOBTALE CURTAIN antenna.");
+    EXPECT_EQ(shown_row(screen, 2), kIntroPagePicture[1]);
     EXPECT_EQ(shown_row(screen, 17), "");
   }
 }
@@ -94,8 +101,7 @@ TEST_F(Cycle, TheResultPageWaitsForAKeyWhenNoneIsTyped) {
   ScriptedKeys keys("3.7\r");
   EXPECT_THROW(run(keys), test_support::KeysExhausted);
   EXPECT_EQ(keys.waits(), 1);
-  EXPECT_EQ(shown_row(screen, 22),
-            "         Push Q to end, or any other button for a new calculation.");
+  EXPECT_EQ(shown_row(screen, 22), kResultPage37Picture[21]);
 }
 
 struct FaultCase {
@@ -158,7 +164,7 @@ TEST_F(Cycle, TheEndOfInputEndsTheCycleAtItsNextWaitForAKey) {
 TEST_F(Cycle, ASmallFrequencyThatFitsShowsItsResult) {
   ScriptedKeys keys("9E-35\rq");
   EXPECT_EQ(run(keys), CycleEnd::kQuitKey);
-  EXPECT_EQ(shown_row(screen, 1), "                        The BOBTALE CURTAIN antenna.");
+  EXPECT_EQ(shown_row(screen, 1), kResultPage37Picture[0]);
 }
 
 }  // namespace

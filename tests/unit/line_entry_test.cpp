@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/intro_screen.h"
+#include "tests/support/case_names.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/scripted_keys.h"
 
 namespace {
@@ -17,14 +19,7 @@ using console::KeyPress;
 using console::TextScreen;
 using test_support::ScriptedKeys;
 
-// Row r of the model as text, code page 437 bytes.
-std::string row_text(const TextScreen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= console::kScreenColumns; ++column) {
-    text += static_cast<char>(screen.cell(row, column).character);
-  }
-  return text;
-}
+using test_support::row_text;
 
 // Keys that also record whether the cursor mark was shown at each key taken.
 class WatchedKeys : public ScriptedKeys {
@@ -234,6 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberFromLine{"7 MHz", 7}, NumberFromLine{"7MHz", 7},
                       NumberFromLine{"7DM", 0}, NumberFromLine{"MHz 7", 0}, NumberFromLine{"1,5", 1},
                       NumberFromLine{"1 ,  5", 1}, NumberFromLine{"1.2.3", 1.2L},
-                      NumberFromLine{".5", 0.5L}, NumberFromLine{"5.", 5}));
+                      NumberFromLine{".5", 0.5L}, NumberFromLine{"5.", 5}),
+    test_support::named_by(&NumberFromLine::typed));
 
 }  // namespace

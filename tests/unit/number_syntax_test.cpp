@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/power_of_ten.h"
 #include "runtime/arithmetic.h"
 #include "runtime/run_time_error.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/mpfr_number.h"
+#include "tests/support/power_of_ten_bound.h"
 
 namespace {
 
@@ -208,20 +208,7 @@ TEST_F(NumberSyntaxTest, ExactPowersGiveTheCorrectlyRoundedValue) {
   }
 }
 
-// Returns the relative error of the power of ten that the parser scales by.
-long double power_error(int j) {
-  MpfrNumber exact(512);
-  mpfr_set_ui(exact, 10, MPFR_RNDN);
-  mpfr_pow_si(exact, exact, j, MPFR_RNDN);
-  MpfrNumber computed(test_support::kExtendedBits);
-  mpfr_set_ld(computed, console::power_of_ten(j), MPFR_RNDN);
-  MpfrNumber error(64);
-  mpfr_sub(error, computed, exact, MPFR_RNDA);
-  mpfr_div(error, error, exact, MPFR_RNDA);
-  return std::fabs(mpfr_get_ld(error, MPFR_RNDU));
-}
-
-// Returns whether the parsed value lies within the error of the power and
+// Returns whether the parsed value lies within the bound of the power and
 // one rounding of the exact value digits x 10^exponent.
 ::testing::AssertionResult within_power_error(const std::string& digits, int exponent,
                                               Extended value) {
@@ -233,7 +220,10 @@ long double power_error(int j) {
   mpfr_sub(difference, got, exact, MPFR_RNDN);
   mpfr_div(difference, difference, exact, MPFR_RNDN);
   const long double relative = std::fabs(mpfr_get_ld(difference, MPFR_RNDU));
-  const long double bound = (power_error(std::abs(exponent)) + 0x1p-64L) * (1 + 0x1p-50L);
+  // The bound of the power of 10^|exponent| and one more rounding: the mantissa times it
+  // or divided by it.
+  const long double bound =
+      (test_support::power_of_ten_bound(std::abs(exponent)) + test_support::kUnitRoundoff) * (1 + 0x1p-50L);
   if (relative <= bound) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "relative error " << relative << " above " << bound;
 }

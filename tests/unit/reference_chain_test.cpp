@@ -17,11 +17,12 @@
 #include "app/antenna_dimensions.h"
 #include "console/number_display.h"
 #include "console/number_syntax.h"
-#include "console/power_of_ten.h"
 #include "runtime/arithmetic.h"
 #include "runtime/run_time_error.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/mpfr_number.h"
+#include "tests/support/power_of_ten_bound.h"
+#include "tests/support/typed_frequency.h"
 
 namespace {
 
@@ -102,29 +103,18 @@ bool is_small_whole(mpfr_srcptr x) {
   return mpfr_integer_p(x) != 0 && mpfr_cmpabs(x, limit) < 0;
 }
 
-// Returns the relative error of the power of ten that the display scales x
-// by, with the power chosen by the rules: e = binary exponent of x,
-// k = e * log10(2) at 64 bits rounded to an integer, j = 15 - k; the table
-// powers 10^0 to 10^18 are exact.
-long double scaling_power_error(mpfr_srcptr x) {
+// Returns the bound on the relative error of the power of ten that the
+// display scales x by, with the power chosen by the rules: e = binary
+// exponent of x, k = e * log10(2) at 64 bits rounded to an integer,
+// j = 15 - k.
+long double scaling_power_bound(mpfr_srcptr x) {
   const long e = static_cast<long>(mpfr_get_exp(x)) - 1;  // x = s * 2^e, 1 <= s < 2
   MpfrNumber log10_two(64);
   mpfr_set_ui(log10_two, 2, MPFR_RNDN);
   mpfr_log10(log10_two, log10_two, MPFR_RNDN);
   mpfr_mul_si(log10_two, log10_two, e, MPFR_RNDN);
   const int j = 15 - static_cast<int>(mpfr_get_si(log10_two, MPFR_RNDN));
-  if (j >= 0 && j <= 18) return 0;
-  const console::BinaryPower power = console::computed_power_of_ten(j);
-  MpfrNumber computed(kExtendedBits);
-  mpfr_set_ld(computed, power.significand, MPFR_RNDN);
-  mpfr_mul_2si(computed, computed, power.exponent, MPFR_RNDN);
-  MpfrNumber exact(kWide);
-  mpfr_set_ui(exact, 10, MPFR_RNDN);
-  mpfr_pow_si(exact, exact, j, MPFR_RNDN);
-  MpfrNumber error(kWide);
-  mpfr_sub(error, computed, exact, MPFR_RNDN);
-  mpfr_div(error, error, exact, MPFR_RNDN);
-  return std::fabs(mpfr_get_ld(error, MPFR_RNDA));
+  return test_support::power_of_ten_bound(j);
 }
 
 // Returns whether a lies from low to high (all of one sign).
@@ -172,7 +162,9 @@ void expect_display(Extended shown, mpfr_srcptr x, DisplayTally& tally) {
   if (mpfr_zero_p(x) || is_small_whole(x)) {
     low = high = decimal_value(x, 17);  // every digit, exact
   } else {
-    const long double bound = (scaling_power_error(x) + 0x1p-63L) * (1 + 0x1p-50L);
+    // The power's bound and two roundings: the product and the *10 step.
+    const long double bound =
+        (scaling_power_bound(x) + 2 * test_support::kUnitRoundoff) * (1 + 0x1p-50L);
     // The ends of the interval |x| * (1 -+ bound), rounded outward.
     MpfrNumber factor(kWide);
     MpfrNumber low_end(kWide);
@@ -268,13 +260,7 @@ void compute_reference(const std::string& exact_text, ReferenceChain& chain) {
   finish_length(chain.top_wire);
 }
 
-// The chain of the code under test for a typed text.
-Single typed_frequency(std::string_view text) {
-  const Single frequency =
-      runtime::store_single(console::parse_number_text(text.data(), text.size()).value);
-  runtime::check_arithmetic(175);
-  return frequency;
-}
+using test_support::typed_frequency;
 
 // Checks one length of the code against the reference.
 void expect_length(Single centimetres, ReferenceLength& reference, DisplayTally& tally) {

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "app/page_output.h"
 #include "runtime/run_time_error.h"
+#include "tests/support/case_names.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -17,14 +20,7 @@ using console::kScreenColumns;
 using console::kScreenRows;
 using console::TextScreen;
 
-// The 80 bytes of a screen row, as characters.
-std::string row_text(const TextScreen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    text += static_cast<char>(screen.cell(row, column).character);
-  }
-  return text;
-}
+using test_support::row_text;
 
 // A row of 80 blanks.
 std::string blank_row() { return std::string(kScreenColumns, ' '); }
@@ -51,6 +47,12 @@ struct Position {
   int row;
   int column;
 };
+
+// A row or column of a case as part of its name: "12", "Minus1", or "Kept" when none is given.
+std::string coordinate_name(std::optional<int> value) {
+  if (!value) return "Kept";
+  return *value < 0 ? "Minus" + std::to_string(-*value) : std::to_string(*value);
+}
 
 class TextScreenTest : public ::testing::Test {
  protected:
@@ -197,84 +199,94 @@ TEST_F(TextScreenTest, EmptyPrintChangesNothingEvenInColumnEighty) {
   EXPECT_EQ(row_text(screen, 11), padded(row_tag(11)));
 }
 
-TEST_F(TextScreenTest, EndLineOnRowTwentyFourScrollsTheTextAreaOnly) {
-  move_to(24, 10);
-  screen.end_line();
+// One scroll of the text area: rows 2 to 24 move up a row, row 24 comes up
+// blank, row 25 stays where it is; the row tags show where every row went.
+struct ScrollCase {
+  const char* name;
+  Position start;
+  std::function<void(TextScreen&)> prepare;  // before the step that scrolls; may be empty
+  std::function<void(TextScreen&)> scroll;
+  std::string row25;  // row 25 after the prepare step and after the scroll
+  Position after;
+};
+
+class OneScrollTest : public TextScreenTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(OneScrollTest, MovesRowsTwoToTwentyFourUpAndKeepsRowTwentyFive) {
+  const ScrollCase& c = GetParam();
+  move_to(c.start.row, c.start.column);
+  if (c.prepare) {
+    c.prepare(screen);
+    EXPECT_EQ(row_text(screen, 25), c.row25) << "before the scroll";
+  }
+  c.scroll(screen);
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 1))) << row;
   EXPECT_EQ(row_text(screen, 24), blank_row());
-  EXPECT_EQ(row_text(screen, 25), padded(row_tag(25)));
-  expect_cursor(24, 1);
+  EXPECT_EQ(row_text(screen, 25), c.row25);
+  expect_cursor(c.after.row, c.after.column);
   expect_text_colours();
 }
 
-TEST_F(TextScreenTest, NewLineOnRowTwentyFiveComesUpToRowTwentyFour) {
-  move_to(25, 1);
-  screen.print_text("abc");
-  EXPECT_EQ(row_text(screen, 25), padded("abc" + row_tag(25).substr(3)));
-  screen.end_line();
-  EXPECT_EQ(row_text(screen, 25), padded("abc" + row_tag(25).substr(3)));
-  for (int row = 1; row <= 23; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 1))) << row;
-  EXPECT_EQ(row_text(screen, 24), blank_row());
-  expect_cursor(24, 1);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Steps, OneScrollTest,
+    ::testing::Values(
+        ScrollCase{"EndLineOnRowTwentyFour", {24, 10}, nullptr, [](TextScreen& s) { s.end_line(); },
+                   padded(row_tag(25)), {24, 1}},
+        // A new line on row 25 comes up to row 24.
+        ScrollCase{"NewLineOnRowTwentyFive", {25, 1}, [](TextScreen& s) { s.print_text("abc"); },
+                   [](TextScreen& s) { s.end_line(); }, padded("abc" + row_tag(25).substr(3)), {24, 1}},
+        // The character in the last cell stays there, and the wrap after it scrolls.
+        ScrollCase{"CharacterInTheLastCell", {25, 80}, nullptr, [](TextScreen& s) { s.write_text("Z"); },
+                   padded(row_tag(25)).substr(0, 79) + "Z", {24, 1}},
+        ScrollCase{"TabAtTheBottomRight", {24, 73}, nullptr, [](TextScreen& s) { s.write_text("\t"); },
+                   padded(row_tag(25)), {24, 1}},
+        // The scroll itself moves no cursor.
+        ScrollCase{"ScrollWithTheCursorElsewhere", {7, 7}, nullptr,
+                   [](TextScreen& s) { s.scroll_text_area(); }, padded(row_tag(25)), {7, 7}}),
+    test_support::named_by(&ScrollCase::name));
 
-TEST_F(TextScreenTest, CharacterInTheLastCellStaysAndScrolls) {
-  move_to(25, 80);
-  screen.write_text("Z");
-  EXPECT_EQ(screen.cell(25, 80).character, 'Z');
-  EXPECT_EQ(row_text(screen, 25).substr(0, 79), padded(row_tag(25)).substr(0, 79));
-  for (int row = 1; row <= 23; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 1))) << row;
-  EXPECT_EQ(row_text(screen, 24), blank_row());
-  expect_cursor(24, 1);
-}
+// 255 bytes from the bottom rows: 255 = 3 x 80 + 15, so the text fills three
+// rows and 15 columns of a fourth, and the text area scrolls once for every
+// row it needs below row 24.
+struct LongTextCase {
+  const char* name;
+  int start_row;
+  bool print;      // print_text, with the fit rule; else write_text
+  int tag_shift;   // the rows above the text hold the tags of the rows this far below
+  int rows[4];     // where the text's 80-byte pieces 1 to 4 end up
+};
 
-TEST_F(TextScreenTest, LongWriteAtTheBottomScrollsOnceForEveryFullRow) {
-  // 255 = 3 x 80 + 15: three wraps on row 24, the rest stays on row 24.
+class LongTextTest : public TextScreenTest, public ::testing::WithParamInterface<LongTextCase> {};
+
+TEST_P(LongTextTest, ScrollsOnceForEveryFullRow) {
+  const LongTextCase& c = GetParam();
   const std::string text = letters(255);
-  move_to(24, 1);
-  screen.write_text(text);
-  for (int row = 1; row <= 20; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 3))) << row;
-  EXPECT_EQ(row_text(screen, 21), text.substr(0, 80));
-  EXPECT_EQ(row_text(screen, 22), text.substr(80, 80));
-  EXPECT_EQ(row_text(screen, 23), text.substr(160, 80));
-  EXPECT_EQ(row_text(screen, 24), padded(text.substr(240)));
-  EXPECT_EQ(row_text(screen, 25), padded(row_tag(25)));
+  move_to(c.start_row, 1);
+  if (c.print) {
+    screen.print_text(text);
+  } else {
+    screen.write_text(text);
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::string expected = row == 25 ? padded(row_tag(25)) : padded(row_tag(row + c.tag_shift));
+    for (int piece = 0; piece < 4; ++piece) {
+      if (c.rows[piece] == row) expected = padded(text.substr(static_cast<std::size_t>(piece) * 80, 80));
+    }
+    EXPECT_EQ(row_text(screen, row), expected) << "row " << row;
+  }
   expect_cursor(24, 16);
 }
 
-TEST_F(TextScreenTest, LongWriteFromRowTwentyFiveLeavesItsFirstRowThere) {
-  const std::string text = letters(255);
-  move_to(25, 1);
-  screen.write_text(text);
-  EXPECT_EQ(row_text(screen, 25), text.substr(0, 80));
-  for (int row = 1; row <= 21; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 3))) << row;
-  EXPECT_EQ(row_text(screen, 22), text.substr(80, 80));
-  EXPECT_EQ(row_text(screen, 23), text.substr(160, 80));
-  EXPECT_EQ(row_text(screen, 24), padded(text.substr(240)));
-  expect_cursor(24, 16);
-}
-
-TEST_F(TextScreenTest, LongPrintAtTheBottomTakesANewLineFirst) {
-  const std::string text = letters(255);
-  move_to(24, 1);
-  screen.print_text(text);
-  // The fit rule's new line scrolls row 24's old content up first.
-  for (int row = 1; row <= 20; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 4))) << row;
-  EXPECT_EQ(row_text(screen, 21), text.substr(0, 80));
-  EXPECT_EQ(row_text(screen, 24), padded(text.substr(240)));
-  EXPECT_EQ(row_text(screen, 25), padded(row_tag(25)));
-  expect_cursor(24, 16);
-}
-
-TEST_F(TextScreenTest, ScrollMovesRowsUpWithoutMovingTheCursor) {
-  move_to(7, 7);
-  screen.scroll_text_area();
-  EXPECT_EQ(row_text(screen, 1), padded(row_tag(2)));
-  EXPECT_EQ(row_text(screen, 23), padded(row_tag(24)));
-  EXPECT_EQ(row_text(screen, 24), blank_row());
-  EXPECT_EQ(row_text(screen, 25), padded(row_tag(25)));
-  expect_cursor(7, 7);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Bottom, LongTextTest,
+    ::testing::Values(
+        // Three wraps on row 24, the rest stays on row 24.
+        LongTextCase{"WriteFromRowTwentyFour", 24, false, 3, {21, 22, 23, 24}},
+        // The first row stays on row 25; the wrap from it comes up to row 24.
+        LongTextCase{"WriteFromRowTwentyFive", 25, false, 3, {25, 22, 23, 24}},
+        // The fit rule's new line scrolls row 24's old content up first.
+        LongTextCase{"PrintFromRowTwentyFour", 24, true, 4, {21, 22, 23, 24}}),
+    test_support::named_by(&LongTextCase::name));
 
 struct LocateCase {
   std::optional<int> row;
@@ -304,7 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LocateCase{20, std::nullopt, true, {20, 34}},
                       LocateCase{std::nullopt, std::nullopt, true, {12, 34}},
                       LocateCase{std::nullopt, 81, false, {12, 34}},
-                      LocateCase{26, std::nullopt, false, {12, 34}}));
+                      LocateCase{26, std::nullopt, false, {12, 34}}),
+    [](const auto& info) {
+      return "Row" + coordinate_name(info.param.row) + "Column" + coordinate_name(info.param.column);
+    });
 
 // The run-time error a test's error end received.
 struct RaisedError : std::runtime_error {
@@ -428,15 +443,11 @@ INSTANTIATE_TEST_SUITE_P(Stops, TabTest,
                          ::testing::Values(TabCase{{4, 1}, 8, {4, 9}}, TabCase{{4, 8}, 1, {4, 9}},
                                            TabCase{{4, 9}, 8, {4, 17}}, TabCase{{4, 72}, 1, {4, 73}},
                                            TabCase{{4, 73}, 8, {5, 1}}, TabCase{{4, 79}, 2, {5, 1}},
-                                           TabCase{{4, 80}, 1, {5, 1}}));
-
-TEST_F(TextScreenTest, TabAtTheBottomRightScrolls) {
-  move_to(24, 73);
-  screen.write_text("\t");
-  expect_cursor(24, 1);
-  EXPECT_EQ(row_text(screen, 23), padded(row_tag(24)));
-  EXPECT_EQ(row_text(screen, 24), blank_row());
-}
+                                           TabCase{{4, 80}, 1, {5, 1}}),
+                         [](const auto& info) {
+                           return "Row" + coordinate_name(info.param.before.row) + "Column" +
+                                  coordinate_name(info.param.before.column);
+                         });
 
 TEST_F(TextScreenTest, NonControlBytesAreStoredAsCharacters) {
   // Byte 8 is no backspace, 0 and 255 are stored as they are (and show blank).

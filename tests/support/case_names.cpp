@@ -1,9 +1,9 @@
-#include "tests/e2e/case_names.h"
+#include "tests/support/case_names.h"
 
 #include <cctype>
 #include <cstdio>
 
-namespace e2e {
+namespace test_support {
 
 std::string case_name(std::string_view typed) {
   if (typed.empty()) return "Empty";
@@ -55,4 +55,4 @@ std::string quoted(std::string_view typed) {
   return out + "\"";
 }
 
-}  // namespace e2e
+}  // namespace test_support

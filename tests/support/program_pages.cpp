@@ -1,9 +1,10 @@
-#include "tests/e2e/program_pages.h"
+#include "tests/support/program_pages.h"
 
-#include "tests/support/page_pictures.h"
-
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/page_pictures.h"
 
 namespace e2e {
 namespace {
@@ -13,41 +14,18 @@ constexpr int screen_columns = 80;
 
 std::string blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
 
-std::string repeated(std::string_view piece, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += piece;
-  return out;
+// The cells of a row of a picture, blanks up to column 80.
+std::vector<std::string> row_cells(const std::string& row) {
+  std::vector<std::string> cells = cells_of(row);
+  cells.resize(screen_columns, " ");
+  return cells;
 }
 
-const std::string title_text = blanks(24) + "The BOBTALE CURTAIN antenna.";
-
-// A screen under construction: one UTF-8 character per cell.
-class CellGrid {
- public:
-  CellGrid() : cells_(screen_rows, std::vector<std::string>(screen_columns, " ")) {}
-
-  // Writes text from (row, column) on; it must end in that row.
-  void put(int row, int column, std::string_view text) {
-    std::vector<std::string> characters = cells_of(text);
-    if (column - 1 + static_cast<int>(characters.size()) > screen_columns) {
-      throw std::logic_error("expected text runs past column 80 of row " + std::to_string(row));
-    }
-    for (const std::string& character : characters) cells_[row - 1][column++ - 1] = character;
-  }
-
-  ScreenRows rows() const {
-    ScreenRows out;
-    for (const auto& row : cells_) {
-      std::string text;
-      for (const std::string& character : row) text += character;
-      out.push_back(text);
-    }
-    return out;
-  }
-
- private:
-  std::vector<std::vector<std::string>> cells_;
-};
+std::string joined(const std::vector<std::string>& cells) {
+  std::string text;
+  for (const std::string& cell : cells) text += cell;
+  return text;
+}
 
 std::string cell_name(const std::string& text) { return text == " " ? "blank" : "'" + text + "'"; }
 
@@ -84,28 +62,36 @@ ScreenRows intro_page(std::string_view typed) {
 }
 
 ScreenRows result_page(const ResultTexts& values) {
-  const std::string vertical_lines = "│" + blanks(26) + "│" + blanks(26) + "│";
-  CellGrid grid;
-  grid.put(1, 1, title_text);
-  grid.put(3, 32, values.top_wire + "m.");
-  grid.put(5, 18, values.section + "m.");
-  grid.put(5, 45, values.section + "m.");
-  grid.put(6, 1, blanks(7) + "┌" + repeated("─", 26) + "┬" + repeated("─", 26) + "┐");
-  for (int row = 7; row <= 12; ++row) grid.put(row, 1, blanks(7) + vertical_lines);
-  grid.put(13, 1, blanks(34) + "┼ Variable condenser of minimum 6 mm.");
-  grid.put(14, 1, blanks(34) + "│┌───┤├───┐ plate-spacing. 50-200 pF.");
-  grid.put(15, 1, blanks(9) + "Tap from 9 turns 90 mm.  └┤        ├──┐");
-  grid.put(16, 1, blanks(9) + "coil of 50 mm. length.    └╕╕╕╕╕╕╕╕┤ ─┴─");
-  grid.put(17, 1, blanks(41) + "│ ┌┘ GND");
-  grid.put(18, 1, blanks(41) + "└=████████████ 50 Ohm to TX/RX");
-  grid.put(
-      20, 1,
-      blanks(3) + "The antenna is to be tuned for minimal SWR by the coil and condencer unit.");
-  grid.put(10, 9, values.vertical + "m.");
-  grid.put(10, 36, values.vertical + "m.");
-  grid.put(10, 63, values.vertical + "m.");
-  grid.put(22, 10, "Push Q to end, or any other button for a new calculation.");
-  return grid.rows();
+  // The six value items of the 3.7 MHz picture, each a number text followed by "m.".
+  struct Item {
+    int row;
+    int column;
+    std::string_view in_picture;
+    const std::string& value;
+  };
+  const Item items[] = {
+      {3, 32, " 81.43 m.", values.top_wire},  {5, 18, " 40.71 m.", values.section},
+      {5, 45, " 40.71 m.", values.section},   {10, 9, " 19.76 m.", values.vertical},
+      {10, 36, " 19.76 m.", values.vertical}, {10, 63, " 19.76 m.", values.vertical},
+  };
+  ScreenRows rows = test_support::kResultPage37Picture;
+  for (const Item& item : items) {
+    std::vector<std::string> cells = row_cells(rows[static_cast<size_t>(item.row - 1)]);
+    const auto first = cells.begin() + (item.column - 1);
+    const auto old_width = static_cast<std::ptrdiff_t>(cells_of(item.in_picture).size());
+    if (joined({first, first + old_width}) != item.in_picture) {
+      throw std::logic_error("the picture has no value item at row " + std::to_string(item.row));
+    }
+    std::fill_n(first, old_width, std::string(" "));
+    const std::vector<std::string> text = cells_of(item.value + "m.");
+    if (item.column - 1 + static_cast<int>(text.size()) > screen_columns) {
+      throw std::logic_error("expected text runs past column 80 of row " +
+                             std::to_string(item.row));
+    }
+    std::copy(text.begin(), text.end(), first);
+    rows[static_cast<size_t>(item.row - 1)] = joined(cells);
+  }
+  return rows;
 }
 
 std::string screen_differences(const PtySession& session, const ScreenRows& expected) {
@@ -170,8 +156,7 @@ testing::AssertionResult wait_for_prompt(PtySession& session) {
 }
 
 bool waiting_on_result_page(const PtySession& session) {
-  return session.row_text(22) ==
-             blanks(9) + "Push Q to end, or any other button for a new calculation." &&
+  return session.row_text(22) == test_support::kResultPage37Picture[21] &&
          !session.cursor_visible() && session.cursor_row() == 23 && session.cursor_column() == 1;
 }
 

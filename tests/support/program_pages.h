@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/pty_session.h"
+#include "tests/support/pty_session.h"
 
 namespace e2e {
 
@@ -31,7 +31,11 @@ struct ResultTexts {
   std::string vertical;
 };
 
-// The result page with the three value items at their places; every text must fit its row.
+// The number texts of the result page for 3.7 MHz, as its picture shows them.
+inline const ResultTexts values_for_3_7_mhz = {" 81.43 ", " 40.71 ", " 19.76 "};
+
+// The result page with the three value items at their places: the picture of the page for
+// 3.7 MHz with its six value items replaced; every text must fit its row.
 ScreenRows result_page(const ResultTexts& values);
 
 // Splits UTF-8 text into the characters of its cells.
