@@ -1,5 +1,6 @@
 #include "runtime/command_line.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,13 +46,24 @@ constexpr std::string_view kHelpBody =
 
 enum class WriteResult { written, pipe_closed, failed };
 
-// Writes every byte to `fd`, going on after short writes and EINTR; on a
-// failure errno tells why.
+// Waits until `fd` takes bytes again (another program may have made it
+// non-blocking); false with errno set when the wait fails.
+bool wait_until_writable(console::SystemCalls& calls, int fd) {
+  for (;;) {
+    pollfd watch{fd, POLLOUT, 0};
+    if (calls.poll(&watch, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Writes every byte to `fd`, going on after short writes, EINTR and a full
+// non-blocking output; on a failure errno tells why.
 WriteResult write_all(console::SystemCalls& calls, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = calls.write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_writable(calls, fd)) continue;
       return errno == EPIPE ? WriteResult::pipe_closed : WriteResult::failed;
     }
     if (n == 0) {  // no progress and no reason given: report it rather than spin
