@@ -79,9 +79,12 @@ WriteResult write_all(console::SystemCalls& calls, int fd, std::string_view byte
 // status of the failure, reported on standard error.
 int print_answer(console::SystemCalls& calls, std::string_view text) {
   switch (write_all(calls, STDOUT_FILENO, text)) {
-    case WriteResult::written: return kStatusDone;
-    case WriteResult::pipe_closed: return kStatusPipeClosed;
-    case WriteResult::failed: break;
+    case WriteResult::written:
+      return kStatusDone;
+    case WriteResult::pipe_closed:
+      return kStatusPipeClosed;
+    case WriteResult::failed:
+      break;
   }
   const std::string report =
       std::string(kProgramName) + ": write error: " + std::strerror(errno) + "\n";
@@ -122,14 +125,17 @@ std::string unknown_argument_text(std::string_view argument) {
 
 int answer_command_line(const CommandLine& command, console::SystemCalls& calls) {
   switch (command.action) {
-    case CommandAction::print_help: return print_answer(calls, help_text());
-    case CommandAction::print_version: return print_answer(calls, version_text());
+    case CommandAction::print_help:
+      return print_answer(calls, help_text());
+    case CommandAction::print_version:
+      return print_answer(calls, version_text());
     case CommandAction::reject:
       // Ignored: the status tells of the unknown argument even when standard
       // error cannot.
       (void)write_all(calls, STDERR_FILENO, unknown_argument_text(command.unknown_argument));
       return kStatusUsage;
-    case CommandAction::run_program: break;
+    case CommandAction::run_program:
+      break;
   }
   return kStatusDone;
 }

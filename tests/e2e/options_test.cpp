@@ -3,12 +3,11 @@
 // unknown argument, and an answer that cannot be written.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cctype>
 #include <cerrno>
@@ -40,8 +39,8 @@ struct ProgramRun {
 };
 
 [[noreturn]] void fail_in_child(const char* what) {
-  const std::string line = std::string("options_test child: ") + what + ": " +
-                           std::strerror(errno) + "\n";
+  const std::string line =
+      std::string("options_test child: ") + what + ": " + std::strerror(errno) + "\n";
   (void)!write(STDERR_FILENO, line.data(), line.size());  // the status says it anyway
   _exit(127);
 }
@@ -50,7 +49,7 @@ struct ProgramRun {
 // standard output as asked, standard error on a pipe; collects both outputs
 // until they end and the program's status, within a few seconds.
 ProgramRun run_program(const std::vector<std::string>& arguments, Output output = Output::pipe,
-                bool ignore_sigpipe = false) {
+                       bool ignore_sigpipe = false) {
   const char* binary = std::getenv("BOBTALE_BINARY");
   if (binary == nullptr || *binary == '\0') {
     ADD_FAILURE() << "BOBTALE_BINARY names the program";
@@ -91,7 +90,9 @@ ProgramRun run_program(const std::vector<std::string>& arguments, Output output 
         if (full < 0 || dup2(full, STDOUT_FILENO) < 0) fail_in_child("/dev/full");
         break;
       }
-      case Output::closed: close(STDOUT_FILENO); break;
+      case Output::closed:
+        close(STDOUT_FILENO);
+        break;
     }
     if (signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL) == SIG_ERR) fail_in_child("signal");
     execv(binary, argv.data());
@@ -214,26 +215,45 @@ TEST_P(FailedOutput, EndsWithTheStatusOfTheFailure) {
   const FailedOutputCase& c = GetParam();
   const ProgramRun run = run_program(c.arguments, c.output, c.ignore_sigpipe);
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.err, c.error == 0 ? std::string()
-                                  : "bobtale: write error: " + std::string(std::strerror(c.error)) +
-                                        "\n");
+  EXPECT_EQ(run.err, c.error == 0
+                         ? std::string()
+                         : "bobtale: write error: " + std::string(std::strerror(c.error)) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FailedOutput,
-    testing::Values(
-        FailedOutputCase{"help to a full device", {"--help"}, Output::device_full, false,
-                         ExitStatus::exited(1), ENOSPC},
-        FailedOutputCase{"version to a full device", {"--version"}, Output::device_full, false,
-                         ExitStatus::exited(1), ENOSPC},
-        FailedOutputCase{"version to a closed output", {"--version"}, Output::closed, false,
-                         ExitStatus::exited(1), EBADF},
-        // A closed pipe ends the program as SIGPIPE does, quietly; with
-        // SIGPIPE ignored from the start the status is the same number.
-        FailedOutputCase{"help to a closed pipe", {"--help"}, Output::closed_pipe, false,
-                         ExitStatus::signalled(SIGPIPE), 0},
-        FailedOutputCase{"help to a closed pipe, SIGPIPE ignored", {"--help"},
-                         Output::closed_pipe, true, ExitStatus::exited(128 + SIGPIPE), 0}),
+    testing::Values(FailedOutputCase{"help to a full device",
+                                     {"--help"},
+                                     Output::device_full,
+                                     false,
+                                     ExitStatus::exited(1),
+                                     ENOSPC},
+                    FailedOutputCase{"version to a full device",
+                                     {"--version"},
+                                     Output::device_full,
+                                     false,
+                                     ExitStatus::exited(1),
+                                     ENOSPC},
+                    FailedOutputCase{"version to a closed output",
+                                     {"--version"},
+                                     Output::closed,
+                                     false,
+                                     ExitStatus::exited(1),
+                                     EBADF},
+                    // A closed pipe ends the program as SIGPIPE does, quietly; with
+                    // SIGPIPE ignored from the start the status is the same number.
+                    FailedOutputCase{"help to a closed pipe",
+                                     {"--help"},
+                                     Output::closed_pipe,
+                                     false,
+                                     ExitStatus::signalled(SIGPIPE),
+                                     0},
+                    FailedOutputCase{"help to a closed pipe, SIGPIPE ignored",
+                                     {"--help"},
+                                     Output::closed_pipe,
+                                     true,
+                                     ExitStatus::exited(128 + SIGPIPE),
+                                     0}),
     [](const testing::TestParamInfo<FailedOutputCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p != '\0'; ++p) {
