@@ -1,3 +1,7 @@
+#include "runtime/command_line.h"
 #include "runtime/program.h"
 
-int main() { runtime::start_program(); }
+int main(int argc, char** argv) {
+  runtime::act_on_command_line(argc, argv);
+  runtime::start_program();
+}

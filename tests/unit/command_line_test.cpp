@@ -1,0 +1,243 @@
+// The command line: which arguments run the program, ask for the help or the
+// version, or are rejected; the texts of the answers; and printing them over
+// writes that are interrupted, short or failing.
+
+#include "runtime/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "runtime/version.h"
+
+namespace runtime {
+namespace {
+
+// --- parse_command_line -----------------------------------------------------
+
+struct ParseCase {
+  std::vector<const char*> arguments;  // after the program's name
+  CommandAction action;
+  std::string unknown;  // the argument rejected
+};
+
+void PrintTo(const ParseCase& c, std::ostream* out) {
+  *out << "{";
+  for (const char* a : c.arguments) *out << " '" << a << "'";
+  *out << " }";
+}
+
+class ParseCommandLine : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCommandLine, TellsWhatTheArgumentsAskFor) {
+  const ParseCase& c = GetParam();
+  const CommandLine expected{c.action, c.unknown};
+  EXPECT_EQ(parse_command_line(c.arguments), expected);
+}
+
+using enum CommandAction;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseCommandLine,
+    testing::Values(
+        // No argument: the calculator runs.
+        ParseCase{{}, run_program, ""},
+        // The two options, alone, repeated, or both: the first decides.
+        ParseCase{{"--help"}, print_help, ""}, ParseCase{{"--version"}, print_version, ""},
+        ParseCase{{"--help", "--help"}, print_help, ""},
+        ParseCase{{"--version", "--help"}, print_version, ""},
+        ParseCase{{"--help", "--version"}, print_help, ""},
+        // Anything else is unknown: short forms, prefixes, case, values.
+        ParseCase{{"-h"}, reject, "-h"}, ParseCase{{"-v"}, reject, "-v"},
+        ParseCase{{"--hel"}, reject, "--hel"}, ParseCase{{"--helpx"}, reject, "--helpx"},
+        ParseCase{{"--HELP"}, reject, "--HELP"}, ParseCase{{"--version=2"}, reject, "--version=2"},
+        ParseCase{{"-"}, reject, "-"}, ParseCase{{"--"}, reject, "--"}, ParseCase{{""}, reject, ""},
+        ParseCase{{"3.7"}, reject, "3.7"}, ParseCase{{" --help"}, reject, " --help"},
+        // An unknown argument anywhere is rejected, the first one named.
+        ParseCase{{"--help", "3.7"}, reject, "3.7"},
+        ParseCase{{"--version", "--bogus", "--other"}, reject, "--bogus"},
+        ParseCase{{"a", "b"}, reject, "a"}));
+
+// --- the texts --------------------------------------------------------------
+
+TEST(VersionText, IsTheNameAndTheVersionOfTheBuildOnOneLine) {
+  EXPECT_EQ(version_text(), "bobtale " + std::string(kVersion) + "\n");
+  EXPECT_TRUE(std::regex_match(std::string(kVersion), std::regex("[0-9]+\\.[0-9]+(\\.[0-9]+)?")))
+      << kVersion;
+}
+
+TEST(UnknownArgumentText, NamesTheArgumentAndPointsToTheHelp) {
+  EXPECT_EQ(unknown_argument_text("--frobnicate"),
+            "bobtale: unknown argument '--frobnicate'\n"
+            "Try 'bobtale --help' for more information.\n");
+  EXPECT_EQ(unknown_argument_text(""),
+            "bobtale: unknown argument ''\nTry 'bobtale --help' for more information.\n");
+}
+
+TEST(HelpText, IsPlainLinesOfAtMost80Columns) {
+  const std::string text = help_text();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
+      EXPECT_LE(i - line_start, 80u) << "line: " << text.substr(line_start, i - line_start);
+      line_start = i + 1;
+    } else {
+      EXPECT_TRUE(byte >= 32 && byte <= 126) << "byte " << int(byte) << " at " << i;
+    }
+  }
+}
+
+TEST(HelpText, NamesTheOptionsKeysExampleAndExitStatuses) {
+  const std::string text = help_text();
+  for (const char* part :
+       {"Usage: bobtale", "--help", "--version", "MHz", "Backspace", "Esc", "Enter",
+        "negative frequency", "Q or q", "echo 3.7 | bobtale", "TERM is dumb", "Exit status: 0",
+        "\n1 after a run-time error report", "2 for an unknown argument", "128+n", "129", "141"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part;
+  }
+}
+
+// --- answer_command_line ----------------------------------------------------
+
+// Standard output and error as scripts: each write takes the next step of its
+// descriptor's script, then every byte once the script is used up.
+class ScriptedOutputs final : public console::SystemCalls {
+ public:
+  // A step: n > 0 takes at most n bytes, 0 takes none, -e fails with errno e.
+  std::map<int, std::deque<int>> script;
+  std::map<int, std::string> written;
+  int polls = 0;
+
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    EXPECT_TRUE(fd == STDOUT_FILENO || fd == STDERR_FILENO) << "write to " << fd;
+    std::deque<int>& steps = script[fd];
+    std::size_t n = size;
+    if (!steps.empty()) {
+      const int step = steps.front();
+      steps.pop_front();
+      if (step < 0) {
+        errno = -step;
+        return -1;
+      }
+      n = std::min(n, static_cast<std::size_t>(step));
+    }
+    written[fd].append(static_cast<const char*>(data), n);
+    return static_cast<ssize_t>(n);
+  }
+  int poll(pollfd* fds, nfds_t count, int) override {
+    ++polls;
+    EXPECT_EQ(count, 1u);
+    fds[0].revents = POLLOUT;
+    return 1;
+  }
+  ssize_t read(int, void*, std::size_t) override { return fail(); }
+  int isatty(int) override { return 0; }
+  int tcgetattr(int, termios*) override { return fail(); }
+  int tcsetattr(int, int, const termios*) override { return fail(); }
+  int get_window_size(int, winsize*) override { return fail(); }
+
+ private:
+  static int fail() {
+    ADD_FAILURE() << "the command line needs no call but write and poll";
+    errno = ENOSYS;
+    return -1;
+  }
+};
+
+std::string write_error(int error) {
+  return std::string("bobtale: write error: ") + std::strerror(error) + "\n";
+}
+
+struct AnswerCase {
+  const char* name;
+  CommandLine command;
+  std::deque<int> stdout_script;
+  std::deque<int> stderr_script;
+  int status;
+  std::string out;  // standard output afterwards
+  std::string err;  // standard error afterwards
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class AnswerCommandLine : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(AnswerCommandLine, PrintsTheAnswerAndReturnsTheStatus) {
+  const AnswerCase& c = GetParam();
+  ScriptedOutputs calls;
+  calls.script[STDOUT_FILENO] = c.stdout_script;
+  calls.script[STDERR_FILENO] = c.stderr_script;
+  EXPECT_EQ(answer_command_line(c.command, calls), c.status);
+  EXPECT_EQ(calls.written[STDOUT_FILENO], c.out);
+  EXPECT_EQ(calls.written[STDERR_FILENO], c.err);
+}
+
+const CommandLine help{print_help, ""};
+const CommandLine version{print_version, ""};
+const CommandLine unknown{reject, "-x"};
+const std::string version_line = "bobtale " + std::string(kVersion) + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AnswerCommandLine,
+    testing::Values(
+        AnswerCase{"help", help, {}, {}, 0, help_text(), ""},
+        AnswerCase{"version", version, {}, {}, 0, version_line, ""},
+        AnswerCase{"interrupted", version, {-EINTR, -EINTR, -EINTR}, {}, 0, version_line, ""},
+        AnswerCase{"short writes", help, {1, 2, 3, 5, 8}, {}, 0, help_text(), ""},
+        AnswerCase{
+            "full non-blocking pipe", version, {-EAGAIN, 4, -EAGAIN}, {}, 0, version_line, ""},
+        AnswerCase{"device full", help, {-ENOSPC}, {}, 1, "", write_error(ENOSPC)},
+        AnswerCase{"closed output", version, {-EBADF}, {}, 1, "", write_error(EBADF)},
+        AnswerCase{"fails after a part",
+                   version,
+                   {3, -EIO},
+                   {},
+                   1,
+                   version_line.substr(0, 3),
+                   write_error(EIO)},
+        AnswerCase{"takes nothing", version, {0}, {}, 1, "", write_error(EIO)},
+        AnswerCase{"error message interrupted",
+                   version,
+                   {-ENOSPC},
+                   {-EINTR, 5},
+                   1,
+                   "",
+                   write_error(ENOSPC)},
+        AnswerCase{"error output failing too", version, {-ENOSPC}, {-EBADF}, 1, "", ""},
+        AnswerCase{"closed pipe", help, {-EPIPE}, {}, 141, "", ""},
+        AnswerCase{"unknown argument",
+                   unknown,
+                   {},
+                   {},
+                   2,
+                   "",
+                   "bobtale: unknown argument '-x'\nTry 'bobtale --help' for more information.\n"},
+        AnswerCase{"unknown argument, error output failing", unknown, {}, {-EBADF}, 2, "", ""}),
+    [](const testing::TestParamInfo<AnswerCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      }
+      return name;
+    });
+
+TEST(AnswerCommandLine, WaitsForRoomOnAFullNonBlockingOutput) {
+  ScriptedOutputs calls;
+  calls.script[STDOUT_FILENO] = {-EAGAIN, -EWOULDBLOCK};
+  EXPECT_EQ(answer_command_line(version, calls), 0);
+  EXPECT_EQ(calls.polls, 2);
+}
+
+}  // namespace
+}  // namespace runtime
