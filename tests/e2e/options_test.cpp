@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "runtime/version.h"
-#include "tests/e2e/pty_session.h"
+#include "tests/support/pty_session.h"
 
 namespace e2e {
 namespace {

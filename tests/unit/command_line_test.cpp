@@ -146,6 +146,9 @@ class ScriptedOutputs final : public console::SystemCalls {
   int tcgetattr(int, termios*) override { return fail(); }
   int tcsetattr(int, int, const termios*) override { return fail(); }
   int get_window_size(int, winsize*) override { return fail(); }
+  off_t lseek(int, off_t, int) override { return fail(); }
+  int tcflush(int, int) override { return fail(); }
+  int in_foreground_group(int) override { return fail(); }
 
  private:
   static int fail() {
