@@ -20,9 +20,9 @@ constexpr std::uint8_t kCtrl = 4;
 
 // The keys without a character that terminals report by escape sequences.
 enum class NamedKey : std::uint8_t {
-  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-  home, up, page_up, left, right, end, down, page_down, insert, del,
-  back_tab,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kHome, kUp, kPageUp, kLeft, kRight, kEnd, kDown, kPageDown, kInsert, kDelete,
+  kBackTab,
 };
 
 // PC extended key codes of a named key, alone and with each modifier.
@@ -34,29 +34,29 @@ struct ExtendedCodes {
 // One row per key, in the order of NamedKey. Shift with a cursor or
 // editing key gives the plain code.
 constexpr ExtendedCodes kExtendedCodes[] = {
-    {NamedKey::f1, 59, 84, 94, 104},        // F1
-    {NamedKey::f2, 60, 85, 95, 105},        // F2
-    {NamedKey::f3, 61, 86, 96, 106},        // F3
-    {NamedKey::f4, 62, 87, 97, 107},        // F4
-    {NamedKey::f5, 63, 88, 98, 108},        // F5
-    {NamedKey::f6, 64, 89, 99, 109},        // F6
-    {NamedKey::f7, 65, 90, 100, 110},       // F7
-    {NamedKey::f8, 66, 91, 101, 111},       // F8
-    {NamedKey::f9, 67, 92, 102, 112},       // F9
-    {NamedKey::f10, 68, 93, 103, 113},      // F10
-    {NamedKey::f11, 133, 135, 137, 139},    // F11
-    {NamedKey::f12, 134, 136, 138, 140},    // F12
-    {NamedKey::home, 71, 71, 119, 151},     // Home
-    {NamedKey::up, 72, 72, 141, 152},       // Up arrow
-    {NamedKey::page_up, 73, 73, 132, 153},  // Page Up
-    {NamedKey::left, 75, 75, 115, 155},     // Left arrow
-    {NamedKey::right, 77, 77, 116, 157},    // Right arrow
-    {NamedKey::end, 79, 79, 117, 159},      // End
-    {NamedKey::down, 80, 80, 145, 160},     // Down arrow
-    {NamedKey::page_down, 81, 81, 118, 161},  // Page Down
-    {NamedKey::insert, 82, 82, 146, 162},   // Insert
-    {NamedKey::del, 83, 83, 147, 163},      // Delete
-    {NamedKey::back_tab, 15, 15, 15, 15},   // Shift+Tab
+    {NamedKey::kF1, 59, 84, 94, 104},        // F1
+    {NamedKey::kF2, 60, 85, 95, 105},        // F2
+    {NamedKey::kF3, 61, 86, 96, 106},        // F3
+    {NamedKey::kF4, 62, 87, 97, 107},        // F4
+    {NamedKey::kF5, 63, 88, 98, 108},        // F5
+    {NamedKey::kF6, 64, 89, 99, 109},        // F6
+    {NamedKey::kF7, 65, 90, 100, 110},       // F7
+    {NamedKey::kF8, 66, 91, 101, 111},       // F8
+    {NamedKey::kF9, 67, 92, 102, 112},       // F9
+    {NamedKey::kF10, 68, 93, 103, 113},      // F10
+    {NamedKey::kF11, 133, 135, 137, 139},    // F11
+    {NamedKey::kF12, 134, 136, 138, 140},    // F12
+    {NamedKey::kHome, 71, 71, 119, 151},     // Home
+    {NamedKey::kUp, 72, 72, 141, 152},       // Up arrow
+    {NamedKey::kPageUp, 73, 73, 132, 153},  // Page Up
+    {NamedKey::kLeft, 75, 75, 115, 155},     // Left arrow
+    {NamedKey::kRight, 77, 77, 116, 157},    // Right arrow
+    {NamedKey::kEnd, 79, 79, 117, 159},      // End
+    {NamedKey::kDown, 80, 80, 145, 160},     // Down arrow
+    {NamedKey::kPageDown, 81, 81, 118, 161},  // Page Down
+    {NamedKey::kInsert, 82, 82, 146, 162},   // Insert
+    {NamedKey::kDelete, 83, 83, 147, 163},      // Delete
+    {NamedKey::kBackTab, 15, 15, 15, 15},   // Shift+Tab
 };
 
 // The strings a terminal sends, by the byte after ESC that opens them. Each
@@ -80,31 +80,31 @@ struct LetterKey {
 };
 
 constexpr LetterKey kLetterKeys[] = {
-    {'A', NamedKey::up, 0},        // Up arrow
-    {'B', NamedKey::down, 0},      // Down arrow
-    {'C', NamedKey::right, 0},     // Right arrow
-    {'D', NamedKey::left, 0},      // Left arrow
-    {'H', NamedKey::home, 0},      // Home
-    {'F', NamedKey::end, 0},       // End
-    {'P', NamedKey::f1, 0},        // F1
-    {'Q', NamedKey::f2, 0},        // F2
-    {'R', NamedKey::f3, 0},        // F3
-    {'S', NamedKey::f4, 0},        // F4
-    {'Z', NamedKey::back_tab, 0},  // Shift+Tab (ESC [ Z)
+    {'A', NamedKey::kUp, 0},        // Up arrow
+    {'B', NamedKey::kDown, 0},      // Down arrow
+    {'C', NamedKey::kRight, 0},     // Right arrow
+    {'D', NamedKey::kLeft, 0},      // Left arrow
+    {'H', NamedKey::kHome, 0},      // Home
+    {'F', NamedKey::kEnd, 0},       // End
+    {'P', NamedKey::kF1, 0},        // F1
+    {'Q', NamedKey::kF2, 0},        // F2
+    {'R', NamedKey::kF3, 0},        // F3
+    {'S', NamedKey::kF4, 0},        // F4
+    {'Z', NamedKey::kBackTab, 0},  // Shift+Tab (ESC [ Z)
 };
 
 // rxvt's lower-case arrow letters: ESC [ a for Shift, ESC O a for Ctrl.
 constexpr LetterKey kRxvtCsiArrows[] = {
-    {'a', NamedKey::up, kShift},     // Shift+Up
-    {'b', NamedKey::down, kShift},   // Shift+Down
-    {'c', NamedKey::right, kShift},  // Shift+Right
-    {'d', NamedKey::left, kShift},   // Shift+Left
+    {'a', NamedKey::kUp, kShift},     // Shift+Up
+    {'b', NamedKey::kDown, kShift},   // Shift+Down
+    {'c', NamedKey::kRight, kShift},  // Shift+Right
+    {'d', NamedKey::kLeft, kShift},   // Shift+Left
 };
 constexpr LetterKey kRxvtSs3Arrows[] = {
-    {'a', NamedKey::up, kCtrl},     // Ctrl+Up
-    {'b', NamedKey::down, kCtrl},   // Ctrl+Down
-    {'c', NamedKey::right, kCtrl},  // Ctrl+Right
-    {'d', NamedKey::left, kCtrl},   // Ctrl+Left
+    {'a', NamedKey::kUp, kCtrl},     // Ctrl+Up
+    {'b', NamedKey::kDown, kCtrl},   // Ctrl+Down
+    {'c', NamedKey::kRight, kCtrl},  // Ctrl+Right
+    {'d', NamedKey::kLeft, kCtrl},   // Ctrl+Left
 };
 
 // A sequence ending in "~" (or rxvt's "$", "^", "@"): ESC [ number, optional
@@ -116,43 +116,43 @@ struct NumberKey {
 };
 
 constexpr NumberKey kNumberKeys[] = {
-    {1, NamedKey::home, 0},        // Home (Linux console, screen, tmux)
-    {2, NamedKey::insert, 0},      // Insert
-    {3, NamedKey::del, 0},         // Delete
-    {4, NamedKey::end, 0},         // End (Linux console, screen, tmux)
-    {5, NamedKey::page_up, 0},     // Page Up
-    {6, NamedKey::page_down, 0},   // Page Down
-    {7, NamedKey::home, 0},        // Home (rxvt)
-    {8, NamedKey::end, 0},         // End (rxvt)
-    {11, NamedKey::f1, 0},         // F1 (rxvt, PuTTY)
-    {12, NamedKey::f2, 0},         // F2 (rxvt, PuTTY)
-    {13, NamedKey::f3, 0},         // F3 (rxvt, PuTTY)
-    {14, NamedKey::f4, 0},         // F4 (rxvt, PuTTY)
-    {15, NamedKey::f5, 0},         // F5
-    {17, NamedKey::f6, 0},         // F6
-    {18, NamedKey::f7, 0},         // F7
-    {19, NamedKey::f8, 0},         // F8
-    {20, NamedKey::f9, 0},         // F9
-    {21, NamedKey::f10, 0},        // F10
-    {23, NamedKey::f11, 0},        // F11 (also Shift+F1 on rxvt and the Linux console)
-    {24, NamedKey::f12, 0},        // F12 (also Shift+F2 on rxvt and the Linux console)
-    {25, NamedKey::f3, kShift},    // Shift+F3 (F13 of rxvt and the Linux console)
-    {26, NamedKey::f4, kShift},    // Shift+F4 (F14)
-    {28, NamedKey::f5, kShift},    // Shift+F5 (F15)
-    {29, NamedKey::f6, kShift},    // Shift+F6 (F16)
-    {31, NamedKey::f7, kShift},    // Shift+F7 (F17)
-    {32, NamedKey::f8, kShift},    // Shift+F8 (F18)
-    {33, NamedKey::f9, kShift},    // Shift+F9 (F19)
-    {34, NamedKey::f10, kShift},   // Shift+F10 (F20)
+    {1, NamedKey::kHome, 0},        // Home (Linux console, screen, tmux)
+    {2, NamedKey::kInsert, 0},      // Insert
+    {3, NamedKey::kDelete, 0},         // Delete
+    {4, NamedKey::kEnd, 0},         // End (Linux console, screen, tmux)
+    {5, NamedKey::kPageUp, 0},     // Page Up
+    {6, NamedKey::kPageDown, 0},   // Page Down
+    {7, NamedKey::kHome, 0},        // Home (rxvt)
+    {8, NamedKey::kEnd, 0},         // End (rxvt)
+    {11, NamedKey::kF1, 0},         // F1 (rxvt, PuTTY)
+    {12, NamedKey::kF2, 0},         // F2 (rxvt, PuTTY)
+    {13, NamedKey::kF3, 0},         // F3 (rxvt, PuTTY)
+    {14, NamedKey::kF4, 0},         // F4 (rxvt, PuTTY)
+    {15, NamedKey::kF5, 0},         // F5
+    {17, NamedKey::kF6, 0},         // F6
+    {18, NamedKey::kF7, 0},         // F7
+    {19, NamedKey::kF8, 0},         // F8
+    {20, NamedKey::kF9, 0},         // F9
+    {21, NamedKey::kF10, 0},        // F10
+    {23, NamedKey::kF11, 0},        // F11 (also Shift+F1 on rxvt and the Linux console)
+    {24, NamedKey::kF12, 0},        // F12 (also Shift+F2 on rxvt and the Linux console)
+    {25, NamedKey::kF3, kShift},    // Shift+F3 (F13 of rxvt and the Linux console)
+    {26, NamedKey::kF4, kShift},    // Shift+F4 (F14)
+    {28, NamedKey::kF5, kShift},    // Shift+F5 (F15)
+    {29, NamedKey::kF6, kShift},    // Shift+F6 (F16)
+    {31, NamedKey::kF7, kShift},    // Shift+F7 (F17)
+    {32, NamedKey::kF8, kShift},    // Shift+F8 (F18)
+    {33, NamedKey::kF9, kShift},    // Shift+F9 (F19)
+    {34, NamedKey::kF10, kShift},   // Shift+F10 (F20)
 };
 
 // The Linux console's F1 to F5: ESC [ [ letter.
 constexpr LetterKey kLinuxFunctionKeys[] = {
-    {'A', NamedKey::f1, 0},  // F1
-    {'B', NamedKey::f2, 0},  // F2
-    {'C', NamedKey::f3, 0},  // F3
-    {'D', NamedKey::f4, 0},  // F4
-    {'E', NamedKey::f5, 0},  // F5
+    {'A', NamedKey::kF1, 0},  // F1
+    {'B', NamedKey::kF2, 0},  // F2
+    {'C', NamedKey::kF3, 0},  // F3
+    {'D', NamedKey::kF4, 0},  // F4
+    {'E', NamedKey::kF5, 0},  // F5
 };
 
 // The numeric keypad in application mode: ESC O letter, a character key.
@@ -333,7 +333,7 @@ bool code_point_key(int code_point, std::uint8_t modifiers, KeyPress& out) {
       return true;
     }
     if (byte == 9 && (modifiers & kShift)) {
-      out = extended_key(NamedKey::back_tab, 0);
+      out = extended_key(NamedKey::kBackTab, 0);
       return true;
     }
     const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
@@ -368,40 +368,40 @@ bool breaks_sequence(std::uint8_t byte) { return byte < 0x20 || byte >= 0x7F; }
 
 KeyDecoder::Result KeyDecoder::feed(std::uint8_t byte, KeyPress& out) {
   switch (state_) {
-    case State::ground: return feed_ground(byte, out);
-    case State::utf8: return feed_utf8(byte, out);
-    case State::escape: return feed_escape(byte, out);
-    case State::escape_escape: return feed_escape_escape(byte, out);
-    case State::csi:
-    case State::ss3: return feed_sequence(byte, out);
-    case State::linux_fkey: return feed_linux_fkey(byte, out);
-    case State::discard: return feed_discard(byte, out);
-    case State::text_string: return feed_string(byte, out);
-    case State::string_escape: return feed_string_escape(byte, out);
-    case State::x10_mouse: return feed_x10_mouse(byte, out);
+    case State::kGround: return feed_ground(byte, out);
+    case State::kUtf8: return feed_utf8(byte, out);
+    case State::kEscape: return feed_escape(byte, out);
+    case State::kEscapeEscape: return feed_escape_escape(byte, out);
+    case State::kCsi:
+    case State::kSs3: return feed_sequence(byte, out);
+    case State::kLinuxFkey: return feed_linux_fkey(byte, out);
+    case State::kDiscard: return feed_discard(byte, out);
+    case State::kTextString: return feed_string(byte, out);
+    case State::kStringEscape: return feed_string_escape(byte, out);
+    case State::kX10Mouse: return feed_x10_mouse(byte, out);
   }
-  return Result::nothing;
+  return Result::kNothing;
 }
 
 bool KeyDecoder::settle(KeyPress& out) {
   bool delivered = false;
-  if (state_ == State::escape) {
+  if (state_ == State::kEscape) {
     out = KeyPress{27, 0};  // a lone Esc
     delivered = true;
-  } else if (state_ == State::escape_escape) {
+  } else if (state_ == State::kEscapeEscape) {
     out = KeyPress{0, alt_code(27)};  // Alt+Esc
     delivered = true;
-  } else if ((state_ == State::csi || state_ == State::ss3) && sequence_length_ == 0 && !sequence_alt_) {
-    out = KeyPress{0, alt_code(state_ == State::csi ? '[' : 'O')};  // Alt+[ or Alt+O
+  } else if ((state_ == State::kCsi || state_ == State::kSs3) && sequence_length_ == 0 && !sequence_alt_) {
+    out = KeyPress{0, alt_code(state_ == State::kCsi ? '[' : 'O')};  // Alt+[ or Alt+O
     delivered = true;
-  } else if (state_ == State::text_string && string_length_ == 0) {
+  } else if (state_ == State::kTextString && string_length_ == 0) {
     out = introducer_key();  // Alt+], Alt+P, Alt+X, Alt+^ or Alt+_
     delivered = true;
-  } else if (state_ == State::string_escape) {
+  } else if (state_ == State::kStringEscape) {
     out = KeyPress{27, 0};  // the pause is no ST: the string is dropped, its ESC a lone Esc
     delivered = true;
   }
-  state_ = State::ground;
+  state_ = State::kGround;
   return delivered;
 }
 
@@ -416,12 +416,12 @@ bool KeyDecoder::take_ready(KeyPress& out) {
 // key, a UTF-8 lead byte starts a character, any other byte is dropped.
 KeyDecoder::Result KeyDecoder::feed_ground(std::uint8_t byte, KeyPress& out) {
   if (byte == kEscape) {
-    state_ = State::escape;
-    return Result::need_more;
+    state_ = State::kEscape;
+    return Result::kNeedMore;
   }
   if (byte < 0x80) {
     out = byte_key(byte);
-    return Result::key;
+    return Result::kKey;
   }
   if (byte >= 0xC2 && byte <= 0xDF) {
     start_utf8(1, byte & 0x1F);
@@ -430,13 +430,13 @@ KeyDecoder::Result KeyDecoder::feed_ground(std::uint8_t byte, KeyPress& out) {
   } else if (byte >= 0xF0 && byte <= 0xF4) {
     start_utf8(3, byte & 0x07);
   } else {
-    return Result::nothing;  // a stray continuation byte or a byte UTF-8 never uses
+    return Result::kNothing;  // a stray continuation byte or a byte UTF-8 never uses
   }
-  return Result::need_more;
+  return Result::kNeedMore;
 }
 
 void KeyDecoder::start_utf8(int continuation_bytes, char32_t lead_bits) {
-  state_ = State::utf8;
+  state_ = State::kUtf8;
   code_point_ = lead_bits;
   continuation_left_ = continuation_bytes;
   utf8_length_ = continuation_bytes + 1;
@@ -448,21 +448,21 @@ void KeyDecoder::start_utf8(int continuation_bytes, char32_t lead_bits) {
 // drops the broken character and is read afresh.
 KeyDecoder::Result KeyDecoder::feed_utf8(std::uint8_t byte, KeyPress& out) {
   if ((byte & 0xC0) != 0x80) {
-    state_ = State::ground;
+    state_ = State::kGround;
     return feed_ground(byte, out);
   }
   code_point_ = (code_point_ << 6) | (byte & 0x3F);
-  if (--continuation_left_ > 0) return Result::need_more;
-  state_ = State::ground;
+  if (--continuation_left_ > 0) return Result::kNeedMore;
+  state_ = State::kGround;
   static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (code_point_ < kShortest[utf8_length_] || code_point_ > 0x10FFFF ||
       (code_point_ >= 0xD800 && code_point_ <= 0xDFFF)) {
-    return Result::nothing;
+    return Result::kNothing;
   }
   const int code = code_page_437_from_unicode(code_point_);
-  if (code < 0) return Result::nothing;
+  if (code < 0) return Result::kNothing;
   out = KeyPress{static_cast<std::uint8_t>(code), 0};
-  return Result::key;
+  return Result::kKey;
 }
 
 // Reads the byte after ESC: "[" and "O" start a sequence, "]", "P", "X", "^"
@@ -471,24 +471,24 @@ KeyDecoder::Result KeyDecoder::feed_utf8(std::uint8_t byte, KeyPress& out) {
 KeyDecoder::Result KeyDecoder::feed_escape(std::uint8_t byte, KeyPress& out) {
   if (is_string_introducer(byte)) {
     start_string(byte, false);
-    return Result::need_more;
+    return Result::kNeedMore;
   }
   if (byte == '[') {
-    start_sequence(State::csi, false);
-    return Result::need_more;
+    start_sequence(State::kCsi, false);
+    return Result::kNeedMore;
   }
   if (byte == 'O') {
-    start_sequence(State::ss3, false);
-    return Result::need_more;
+    start_sequence(State::kSs3, false);
+    return Result::kNeedMore;
   }
   if (byte == kEscape) {
-    state_ = State::escape_escape;
-    return Result::need_more;
+    state_ = State::kEscapeEscape;
+    return Result::kNeedMore;
   }
-  state_ = State::ground;
+  state_ = State::kGround;
   if (byte >= 0x80) return feed_ground(byte, out);
   out = alt_key(byte);
-  return Result::key;
+  return Result::kKey;
 }
 
 // Reads the byte after ESC ESC: "[" or "O" is a sequence with Alt held
@@ -499,21 +499,21 @@ KeyDecoder::Result KeyDecoder::feed_escape_escape(std::uint8_t byte, KeyPress& o
   if (is_string_introducer(byte)) {
     start_string(byte, true);
     out = KeyPress{0, alt_code(kEscape)};
-    return Result::key;
+    return Result::kKey;
   }
   if (byte == '[') {
-    start_sequence(State::csi, true);
-    return Result::need_more;
+    start_sequence(State::kCsi, true);
+    return Result::kNeedMore;
   }
   if (byte == 'O') {
-    start_sequence(State::ss3, true);
-    return Result::need_more;
+    start_sequence(State::kSs3, true);
+    return Result::kNeedMore;
   }
-  state_ = State::ground;
+  state_ = State::kGround;
   out = KeyPress{0, alt_code(kEscape)};
   KeyPress next;
-  if (feed_ground(byte, next) == Result::key) ready_ = next;
-  return Result::key;
+  if (feed_ground(byte, next) == Result::kKey) ready_ = next;
+  return Result::kKey;
 }
 
 void KeyDecoder::start_sequence(State state, bool alt) {
@@ -529,25 +529,25 @@ void KeyDecoder::start_sequence(State state, bool alt) {
 // Reads a byte of a CSI (ESC [) or SS3 (ESC O) sequence: parameter digits and
 // separators, then the final byte that names the key.
 KeyDecoder::Result KeyDecoder::feed_sequence(std::uint8_t byte, KeyPress& out) {
-  const bool csi = state_ == State::csi;
+  const bool csi = state_ == State::kCsi;
   if (breaks_sequence(byte) || (!csi && byte < 0x30)) return abort_sequence(byte, out);
   if (++sequence_length_ > kMaxSequenceLength) {
-    state_ = State::discard;
+    state_ = State::kDiscard;
     return feed_discard(byte, out);
   }
   if (csi && sequence_length_ == 1 && byte == '[') {
-    state_ = State::linux_fkey;
-    return Result::need_more;
+    state_ = State::kLinuxFkey;
+    return Result::kNeedMore;
   }
   if (csi && sequence_length_ == 1 && byte == 'M') {
     // X10 mouse report: ESC [ M and three raw bytes; with parameters
     // ("ESC [ 1 ; 5 M") M is an ordinary final byte.
-    state_ = State::x10_mouse;
+    state_ = State::kX10Mouse;
     mouse_bytes_left_ = kX10MouseBytes;
-    return Result::need_more;
+    return Result::kNeedMore;
   }
   if (byte >= '0' && byte <= '9') {
-    if (in_sub_parameter_) return Result::need_more;
+    if (in_sub_parameter_) return Result::kNeedMore;
     if (parameter_count_ == 0) parameter_count_ = 1;
     int& parameter = parameters_[static_cast<std::size_t>(parameter_count_ - 1)];
     parameter = parameter * 10 + (byte - '0');
@@ -555,7 +555,7 @@ KeyDecoder::Result KeyDecoder::feed_sequence(std::uint8_t byte, KeyPress& out) {
       parameter = 0xFFFF;
       unreadable_ = true;
     }
-    return Result::need_more;
+    return Result::kNeedMore;
   }
   if (byte == ';') {
     in_sub_parameter_ = false;
@@ -565,25 +565,25 @@ KeyDecoder::Result KeyDecoder::feed_sequence(std::uint8_t byte, KeyPress& out) {
     } else {
       parameters_[static_cast<std::size_t>(parameter_count_++)] = 0;
     }
-    return Result::need_more;
+    return Result::kNeedMore;
   }
   if (byte == ':') {
     in_sub_parameter_ = true;  // sub-parameters (alternate keys) are not used
-    return Result::need_more;
+    return Result::kNeedMore;
   }
   if (byte >= 0x3C && byte <= 0x3F) {
     unreadable_ = true;  // private marker: a report (mouse, focus), not a key
-    return Result::need_more;
+    return Result::kNeedMore;
   }
   if (csi && byte == '$') {
-    state_ = State::ground;
+    state_ = State::kGround;
     return finish_sequence(byte, true, out);  // rxvt's Shift suffix ends the sequence
   }
   if (byte < 0x40) {
     unreadable_ = true;  // intermediate byte: no key sequence has one
-    return Result::need_more;
+    return Result::kNeedMore;
   }
-  state_ = State::ground;
+  state_ = State::kGround;
   return finish_sequence(byte, csi, out);
 }
 
@@ -592,40 +592,40 @@ KeyDecoder::Result KeyDecoder::feed_sequence(std::uint8_t byte, KeyPress& out) {
 // read afresh.
 KeyDecoder::Result KeyDecoder::abort_sequence(std::uint8_t byte, KeyPress& out) {
   const bool alt_key_typed = sequence_length_ == 0 && !sequence_alt_;
-  const std::uint8_t introducer = state_ == State::csi ? '[' : 'O';
-  state_ = State::ground;
+  const std::uint8_t introducer = state_ == State::kCsi ? '[' : 'O';
+  state_ = State::kGround;
   if (!alt_key_typed) return feed_ground(byte, out);
   out = KeyPress{0, alt_code(introducer)};
   KeyPress next;
-  if (feed_ground(byte, next) == Result::key) ready_ = next;
-  return Result::key;
+  if (feed_ground(byte, next) == Result::kKey) ready_ = next;
+  return Result::kKey;
 }
 
 // Reads the letter of the Linux console's ESC [ [ form.
 KeyDecoder::Result KeyDecoder::feed_linux_fkey(std::uint8_t byte, KeyPress& out) {
-  state_ = State::ground;
+  state_ = State::kGround;
   if (breaks_sequence(byte)) return feed_ground(byte, out);
   const LetterKey* row = find_letter(kLinuxFunctionKeys, byte);
-  if (row == nullptr) return Result::nothing;
+  if (row == nullptr) return Result::kNothing;
   out = extended_key(row->key, sequence_alt_ ? kAlt : 0);
-  return Result::key;
+  return Result::kKey;
 }
 
 // Consumes an over-long sequence up to its final byte.
 KeyDecoder::Result KeyDecoder::feed_discard(std::uint8_t byte, KeyPress& out) {
   if (breaks_sequence(byte)) {
-    state_ = State::ground;
+    state_ = State::kGround;
     return feed_ground(byte, out);
   }
   if (is_final_byte(byte)) {
-    state_ = State::ground;
-    return Result::nothing;
+    state_ = State::kGround;
+    return Result::kNothing;
   }
-  return Result::need_more;
+  return Result::kNeedMore;
 }
 
 void KeyDecoder::start_string(std::uint8_t introducer, bool after_alt_esc) {
-  state_ = State::text_string;
+  state_ = State::kTextString;
   string_introducer_ = introducer;
   string_after_alt_esc_ = after_alt_esc;
   string_length_ = 0;
@@ -644,29 +644,29 @@ KeyPress KeyDecoder::introducer_key() const {
 // starts the next key, as after ESC [.
 KeyDecoder::Result KeyDecoder::feed_string(std::uint8_t byte, KeyPress& out) {
   if (byte == kBell || byte == kCancel || byte == kSubstitute) {
-    state_ = State::ground;
-    return Result::nothing;
+    state_ = State::kGround;
+    return Result::kNothing;
   }
   if (byte == kEscape && string_length_ == 0) {
     out = introducer_key();
-    state_ = State::escape;
-    return Result::key;
+    state_ = State::kEscape;
+    return Result::kKey;
   }
   if (byte == kEscape) {
-    state_ = State::string_escape;
-    return Result::need_more;
+    state_ = State::kStringEscape;
+    return Result::kNeedMore;
   }
   if (string_length_ < kMaxStringLength) ++string_length_;
-  return Result::need_more;
+  return Result::kNeedMore;
 }
 
 // Reads the byte after ESC inside a string: a backslash completes ST and the
 // string; any other byte means the string was cut off (a malformed ST), and
 // the ESC is read afresh as the start of a new key.
 KeyDecoder::Result KeyDecoder::feed_string_escape(std::uint8_t byte, KeyPress& out) {
-  state_ = State::ground;
-  if (byte == kStringTerminator) return Result::nothing;
-  state_ = State::escape;
+  state_ = State::kGround;
+  if (byte == kStringTerminator) return Result::kNothing;
+  state_ = State::kEscape;
   return feed_escape(byte, out);
 }
 
@@ -674,15 +674,15 @@ KeyDecoder::Result KeyDecoder::feed_string_escape(std::uint8_t byte, KeyPress& o
 // its value and taken raw whatever it is (a far column may be any byte).
 // FIXME: the UTF-8 coordinates of mouse mode 1005 are not read.
 KeyDecoder::Result KeyDecoder::feed_x10_mouse(std::uint8_t, KeyPress&) {
-  if (--mouse_bytes_left_ > 0) return Result::need_more;
-  state_ = State::ground;
-  return Result::nothing;
+  if (--mouse_bytes_left_ > 0) return Result::kNeedMore;
+  state_ = State::kGround;
+  return Result::kNothing;
 }
 
 // Names the key of a complete sequence from its final byte and parameters;
 // an unknown sequence gives nothing.
 KeyDecoder::Result KeyDecoder::finish_sequence(std::uint8_t final_byte, bool csi, KeyPress& out) {
-  if (unreadable_) return Result::nothing;
+  if (unreadable_) return Result::kNothing;
   std::uint8_t modifiers = sequence_alt_ ? kAlt : 0;
   const int first = parameter_count_ >= 1 ? parameters_[0] : 0;
   const int second = parameter_count_ >= 2 ? parameters_[1] : 0;
@@ -694,17 +694,17 @@ KeyDecoder::Result KeyDecoder::finish_sequence(std::uint8_t final_byte, bool csi
     if (final_byte == '@') modifiers |= kShift | kCtrl;
     if (final_byte == '~' && first == 27 && parameter_count_ >= 3) {
       // xterm's modifyOtherKeys: ESC [ 27 ; modifier ; code point ~
-      return code_point_key(parameters_[2], modifiers, out) ? Result::key : Result::nothing;
+      return code_point_key(parameters_[2], modifiers, out) ? Result::kKey : Result::kNothing;
     }
     const NumberKey* row = find_number(first);
-    if (row == nullptr) return Result::nothing;
+    if (row == nullptr) return Result::kNothing;
     out = extended_key(row->key, modifiers | row->modifiers);
-    return Result::key;
+    return Result::kKey;
   }
   if (csi && final_byte == 'u') {
     // The CSI u form: ESC [ code point ; modifier u
-    if (parameter_count_ == 0) return Result::nothing;
-    return code_point_key(first, modifiers | modifier_bits(second), out) ? Result::key : Result::nothing;
+    if (parameter_count_ == 0) return Result::kNothing;
+    return code_point_key(first, modifiers | modifier_bits(second), out) ? Result::kKey : Result::kNothing;
   }
 
   // Letter forms: the modifier is the second parameter ("1;5A"), or the only
@@ -712,19 +712,19 @@ KeyDecoder::Result KeyDecoder::finish_sequence(std::uint8_t final_byte, bool csi
   modifiers |= modifier_bits(parameter_count_ >= 2 ? second : first);
   if (const LetterKey* row = find_letter(kLetterKeys, final_byte)) {
     out = extended_key(row->key, modifiers | row->modifiers);
-    return Result::key;
+    return Result::kKey;
   }
   if (const LetterKey* row = find_letter(csi ? kRxvtCsiArrows : kRxvtSs3Arrows, final_byte)) {
     out = extended_key(row->key, modifiers | row->modifiers);
-    return Result::key;
+    return Result::kKey;
   }
   if (!csi) {
     if (const std::uint8_t character = keypad_character(final_byte)) {
       out = KeyPress{character, 0};
-      return Result::key;
+      return Result::kKey;
     }
   }
-  return Result::nothing;
+  return Result::kNothing;
 }
 
 }  // namespace console

@@ -15,9 +15,9 @@ class KeyDecoder {
  public:
   // What a byte did.
   enum class Result {
-    key,        // a key press is complete (in `out`)
-    need_more,  // the byte began or continued a key whose rest is still to come
-    nothing,    // the byte was consumed and ends no key (dropped input, unknown
+    kKey,        // a key press is complete (in `out`)
+    kNeedMore,  // the byte began or continued a key whose rest is still to come
+    kNothing,    // the byte was consumed and ends no key (dropped input, unknown
                 // sequence, a terminal's string or report)
   };
 
@@ -34,7 +34,7 @@ class KeyDecoder {
   bool settle(KeyPress& out);
 
   // Whether part of a key is held, waiting for more bytes or for settle.
-  bool pending() const { return state_ != State::ground; }
+  bool pending() const { return state_ != State::kGround; }
 
   // Takes a second key press completed by the last byte fed (ESC ESC followed
   // by a byte that starts no sequence gives Alt+Esc and that byte's key).
@@ -55,17 +55,17 @@ class KeyDecoder {
 
  private:
   enum class State {
-    ground,         // between keys
-    utf8,           // inside a UTF-8 character
-    escape,         // after ESC
-    escape_escape,  // after ESC ESC
-    csi,            // after ESC [
-    ss3,            // after ESC O
-    linux_fkey,     // after ESC [ [ (the Linux console's F1 to F5)
-    discard,        // inside an over-long or unreadable sequence, up to its final byte
-    text_string,    // inside an OSC, DCS, SOS, PM or APC string, up to its terminator
-    string_escape,  // after ESC inside such a string: ST, or the start of a new key
-    x10_mouse,      // inside an X10 mouse report, after ESC [ M
+    kGround,         // between keys
+    kUtf8,           // inside a UTF-8 character
+    kEscape,         // after ESC
+    kEscapeEscape,  // after ESC ESC
+    kCsi,            // after ESC [
+    kSs3,            // after ESC O
+    kLinuxFkey,     // after ESC [ [ (the Linux console's F1 to F5)
+    kDiscard,        // inside an over-long or unreadable sequence, up to its final byte
+    kTextString,    // inside an OSC, DCS, SOS, PM or APC string, up to its terminator
+    kStringEscape,  // after ESC inside such a string: ST, or the start of a new key
+    kX10Mouse,      // inside an X10 mouse report, after ESC [ M
   };
 
   Result feed_ground(std::uint8_t byte, KeyPress& out);
@@ -85,7 +85,7 @@ class KeyDecoder {
   void start_sequence(State state, bool alt);
   void start_utf8(int continuation_bytes, char32_t lead_bits);
 
-  State state_ = State::ground;
+  State state_ = State::kGround;
   std::optional<KeyPress> ready_;
 
   // The sequence being read: ESC [ or ESC O, then parameters and a final byte.

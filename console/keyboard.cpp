@@ -79,7 +79,7 @@ std::optional<KeyPress> TerminalKeyboard::take_key() {
       if (line_feed_of_pair) continue;
       if (byte == kLineFeed) byte = kCarriageReturn;
     }
-    if (decoder_.feed(byte, key) == KeyDecoder::Result::key) return key;
+    if (decoder_.feed(byte, key) == KeyDecoder::Result::kKey) return key;
   }
 }
 

@@ -57,13 +57,13 @@ BinaryPower computed_power_of_ten(int j) {
 }
 
 Extended power_of_ten(int j) {
-  if (j >= 0 && j < kExactPowerCount) return powers_of_ten[j];
+  if (j >= 0 && j < kExactPowerCount) return kPowersOfTen[j];
   const BinaryPower power = computed_power_of_ten(j);
   return std::ldexp(power.significand, power.exponent);
 }
 
 Extended scale_by_power_of_ten(Extended a, int j) {
-  if (j >= 0 && j < kExactPowerCount) return a * powers_of_ten[j];
+  if (j >= 0 && j < kExactPowerCount) return a * kPowersOfTen[j];
   const BinaryPower power = computed_power_of_ten(j);
   const runtime::ExtendedFields fields = runtime::extended_fields(a);
   if (fields.biased_exponent() == 0 || fields.biased_exponent() == runtime::kExtendedMaxBiasedExponent) {

@@ -44,7 +44,7 @@ constexpr std::string_view kHelpBody =
     "2 for an unknown argument; 128+n after signal n (129 when the terminal\n"
     "hangs up, 141 when the output is a closed pipe).\n";
 
-enum class WriteResult { written, pipe_closed, failed };
+enum class WriteResult { kWritten, kPipeClosed, kFailed };
 
 // Waits until `fd` takes bytes again (another program may have made it
 // non-blocking); false with errno set when the wait fails.
@@ -64,26 +64,26 @@ WriteResult write_all(console::SystemCalls& calls, int fd, std::string_view byte
     if (n < 0) {
       if (errno == EINTR) continue;
       if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_writable(calls, fd)) continue;
-      return errno == EPIPE ? WriteResult::pipe_closed : WriteResult::failed;
+      return errno == EPIPE ? WriteResult::kPipeClosed : WriteResult::kFailed;
     }
     if (n == 0) {  // no progress and no reason given: report it rather than spin
       errno = EIO;
-      return WriteResult::failed;
+      return WriteResult::kFailed;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return WriteResult::written;
+  return WriteResult::kWritten;
 }
 
 // Prints `text` on standard output and returns the exit status: done, or the
 // status of the failure, reported on standard error.
 int print_answer(console::SystemCalls& calls, std::string_view text) {
   switch (write_all(calls, STDOUT_FILENO, text)) {
-    case WriteResult::written:
+    case WriteResult::kWritten:
       return kStatusDone;
-    case WriteResult::pipe_closed:
+    case WriteResult::kPipeClosed:
       return kStatusPipeClosed;
-    case WriteResult::failed:
+    case WriteResult::kFailed:
       break;
   }
   const std::string report =
@@ -99,12 +99,12 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
   for (const char* argument : arguments) {
     const std::string_view text = argument;
     if (text != kHelpOption && text != kVersionOption) {
-      return {CommandAction::reject, std::string(text)};
+      return {CommandAction::kReject, std::string(text)};
     }
   }
   if (arguments.empty()) return {};
-  return {std::string_view(arguments.front()) == kHelpOption ? CommandAction::print_help
-                                                             : CommandAction::print_version,
+  return {std::string_view(arguments.front()) == kHelpOption ? CommandAction::kPrintHelp
+                                                             : CommandAction::kPrintVersion,
           {}};
 }
 
@@ -125,16 +125,16 @@ std::string unknown_argument_text(std::string_view argument) {
 
 int answer_command_line(const CommandLine& command, console::SystemCalls& calls) {
   switch (command.action) {
-    case CommandAction::print_help:
+    case CommandAction::kPrintHelp:
       return print_answer(calls, help_text());
-    case CommandAction::print_version:
+    case CommandAction::kPrintVersion:
       return print_answer(calls, version_text());
-    case CommandAction::reject:
+    case CommandAction::kReject:
       // Ignored: the status tells of the unknown argument even when standard
       // error cannot.
       (void)write_all(calls, STDERR_FILENO, unknown_argument_text(command.unknown_argument));
       return kStatusUsage;
-    case CommandAction::run_program:
+    case CommandAction::kRunProgram:
       break;
   }
   return kStatusDone;
@@ -145,7 +145,7 @@ void act_on_command_line(int argc, const char* const* argv) {
       argc > 1 ? std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1))
                : std::span<const char* const>();
   const CommandLine command = parse_command_line(arguments);
-  if (command.action == CommandAction::run_program) return;
+  if (command.action == CommandAction::kRunProgram) return;
   std::exit(answer_command_line(command, console::real_system_calls()));
 }
 

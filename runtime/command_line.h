@@ -12,14 +12,14 @@ namespace runtime {
 
 // What the arguments ask the program to do.
 enum class CommandAction {
-  run_program,    // no argument: the calculator runs
-  print_help,     // --help
-  print_version,  // --version
-  reject,         // an argument the program does not know
+  kRunProgram,    // no argument: the calculator runs
+  kPrintHelp,     // --help
+  kPrintVersion,  // --version
+  kReject,         // an argument the program does not know
 };
 
 struct CommandLine {
-  CommandAction action = CommandAction::run_program;
+  CommandAction action = CommandAction::kRunProgram;
   std::string unknown_argument;  // the first unknown argument, for `reject`
   friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };

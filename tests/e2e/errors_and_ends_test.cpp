@@ -84,11 +84,11 @@ TEST_P(EndKey, EndsTheProgramWithTheResultPageLeftOnTheScreen) {
   PtySession session;
   ASSERT_TRUE(wait_for_prompt(session));
   session.type("3.7\r");
-  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
   session.type(GetParam());
 
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
-  EXPECT_TRUE(shows(session, result_page(values_for_3_7_mhz)));
+  EXPECT_TRUE(shows(session, result_page(kValuesFor3Point7Mhz)));
   EXPECT_EQ(colour_differences(session), "");
   EXPECT_FALSE(session.alternate_screen());
   EXPECT_TRUE(session.cursor_visible());
@@ -113,7 +113,7 @@ TEST_P(NewPassKey, OnTheResultPageStartsANewPass) {
   PtySession session;
   ASSERT_TRUE(wait_for_prompt(session));
   session.type("3.7\r");
-  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
 
   session.type(GetParam().bytes);
   ASSERT_TRUE(wait_for_prompt(session)) << "after " << GetParam().name;

@@ -39,7 +39,7 @@ TEST(IntroPage, ShowsItsTextsAtTheirRowsCellForCell) {
   for (int row = 1; row <= 25; ++row)
     EXPECT_EQ(session.row_text(row), page[static_cast<std::size_t>(row - 1)]) << "row " << row;
   // The prompt ends with a blank after its question mark, and nothing reaches column 80.
-  EXPECT_EQ(session.row_text(16, true).substr(0, 56), frequency_prompt);
+  EXPECT_EQ(session.row_text(16, true).substr(0, 56), kFrequencyPromptText);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(session.cell(row, 80).text, " ") << "row " << row;
   EXPECT_EQ(colour_differences(session), "");
   EXPECT_TRUE(session.cursor_visible());
@@ -98,7 +98,7 @@ TEST(Entry, EscErasesTheWholeLineAndTheEntryGoesOn) {
 
   // The erased text is gone from the line too: 3.7 alone gives the 3.7 MHz page.
   session.type("3.7\r");
-  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
 }
 
 TEST(Entry, TakesAtMost255Characters) {
@@ -145,7 +145,7 @@ TEST_P(EntryRedrawsThePage, AndAsksAgain) {
 
   // The program asks again: a frequency now gives its page.
   session.type("3.7\r");
-  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
 }
 
 INSTANTIATE_TEST_SUITE_P(ZeroAndNoNumber, EntryRedrawsThePage,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime/version.h"
+#include "tests/support/case_names.h"
 #include "tests/support/pty_session.h"
 
 namespace e2e {
@@ -26,10 +27,10 @@ namespace {
 
 // Where the program's standard output goes.
 enum class Output {
-  pipe,         // a pipe read by the test
-  device_full,  // /dev/full: every write fails with ENOSPC
-  closed_pipe,  // a pipe whose reading end is closed
-  closed,       // no descriptor at all
+  kPipe,         // a pipe read by the test
+  kDeviceFull,  // /dev/full: every write fails with ENOSPC
+  kClosedPipe,  // a pipe whose reading end is closed
+  kClosed,       // no descriptor at all
 };
 
 struct ProgramRun {
@@ -48,7 +49,7 @@ struct ProgramRun {
 // Runs $BOBTALE_BINARY with the arguments, standard input on /dev/null,
 // standard output as asked, standard error on a pipe; collects both outputs
 // until they end and the program's status, within a few seconds.
-ProgramRun run_program(const std::vector<std::string>& arguments, Output output = Output::pipe,
+ProgramRun run_program(const std::vector<std::string>& arguments, Output output = Output::kPipe,
                        bool ignore_sigpipe = false) {
   const char* binary = std::getenv("BOBTALE_BINARY");
   if (binary == nullptr || *binary == '\0') {
@@ -61,7 +62,7 @@ ProgramRun run_program(const std::vector<std::string>& arguments, Output output 
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return {};
   }
-  if (output == Output::closed_pipe) {  // nobody will ever read it
+  if (output == Output::kClosedPipe) {  // nobody will ever read it
     close(out_pipe[0]);
     out_pipe[0] = -1;
   }
@@ -81,16 +82,16 @@ ProgramRun run_program(const std::vector<std::string>& arguments, Output output 
     if (in < 0 || dup2(in, STDIN_FILENO) < 0) fail_in_child("stdin");
     if (dup2(err_pipe[1], STDERR_FILENO) < 0) fail_in_child("stderr");
     switch (output) {
-      case Output::pipe:
-      case Output::closed_pipe:
+      case Output::kPipe:
+      case Output::kClosedPipe:
         if (dup2(out_pipe[1], STDOUT_FILENO) < 0) fail_in_child("stdout");
         break;
-      case Output::device_full: {
+      case Output::kDeviceFull: {
         const int full = open("/dev/full", O_WRONLY);
         if (full < 0 || dup2(full, STDOUT_FILENO) < 0) fail_in_child("/dev/full");
         break;
       }
-      case Output::closed:
+      case Output::kClosed:
         close(STDOUT_FILENO);
         break;
     }
@@ -102,7 +103,7 @@ ProgramRun run_program(const std::vector<std::string>& arguments, Output output 
   close(err_pipe[1]);
 
   ProgramRun run;
-  const auto deadline = std::chrono::steady_clock::now() + default_deadline;
+  const auto deadline = std::chrono::steady_clock::now() + kDefaultDeadline;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* texts[2] = {&run.out, &run.err};
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
@@ -196,7 +197,13 @@ INSTANTIATE_TEST_SUITE_P(Table, UnknownArguments,
                                          std::vector<std::string>{""},
                                          std::vector<std::string>{"3.7"},
                                          std::vector<std::string>{"--help", "extra"},
-                                         std::vector<std::string>{"--version=2", "--help"}));
+                                         std::vector<std::string>{"--version=2", "--help"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>& info) {
+                           std::string arguments;
+                           for (const std::string& argument : info.param) arguments += argument + " ";
+                           return "r" + std::to_string(info.index) + "_" +
+                                  test_support::case_name(arguments);
+                         });
 
 struct FailedOutputCase {
   const char* name;
@@ -224,19 +231,19 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FailedOutput,
     testing::Values(FailedOutputCase{"help to a full device",
                                      {"--help"},
-                                     Output::device_full,
+                                     Output::kDeviceFull,
                                      false,
                                      ExitStatus::exited(1),
                                      ENOSPC},
                     FailedOutputCase{"version to a full device",
                                      {"--version"},
-                                     Output::device_full,
+                                     Output::kDeviceFull,
                                      false,
                                      ExitStatus::exited(1),
                                      ENOSPC},
                     FailedOutputCase{"version to a closed output",
                                      {"--version"},
-                                     Output::closed,
+                                     Output::kClosed,
                                      false,
                                      ExitStatus::exited(1),
                                      EBADF},
@@ -244,13 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // SIGPIPE ignored from the start the status is the same number.
                     FailedOutputCase{"help to a closed pipe",
                                      {"--help"},
-                                     Output::closed_pipe,
+                                     Output::kClosedPipe,
                                      false,
                                      ExitStatus::signalled(SIGPIPE),
                                      0},
                     FailedOutputCase{"help to a closed pipe, SIGPIPE ignored",
                                      {"--help"},
-                                     Output::closed_pipe,
+                                     Output::kClosedPipe,
                                      true,
                                      ExitStatus::exited(128 + SIGPIPE),
                                      0}),

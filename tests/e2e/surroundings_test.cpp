@@ -57,7 +57,7 @@ TEST_P(EndingSignal, RestoresTheTerminalAndEndsWith128PlusTheSignal) {
   ASSERT_TRUE(wait_for_prompt(session));
   if (c.at_result_page) {
     session.type("3.7\r");
-    ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
+    ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
   } else {
     session.type("12");
     ASSERT_TRUE(session.wait_until("the typed digits", [&] { return at_prompt(session, "12"); }));
@@ -83,7 +83,7 @@ TEST(HangUp, ClosingTheTerminalWhileTheProgramWaitsEndsIt) {
     ASSERT_TRUE(wait_for_prompt(session));
     if (at_result) {
       session.type("3.7\r");
-      ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
+      ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
     }
     session.close_master();
     const ExitStatus status = session.wait_exit();
@@ -97,7 +97,7 @@ TEST(Suspend, TstpThenContRepaintsThePageAndKeysStillWork) {
   PtySession session;
   ASSERT_TRUE(wait_for_prompt(session));
   session.type("3.7\r");
-  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
   session.send_signal(SIGTSTP);
   // On suspending, the terminal is handed back: the cursor is shown and the
   // modes are those of before.
@@ -111,7 +111,7 @@ TEST(Suspend, TstpThenContRepaintsThePageAndKeysStillWork) {
   // Another program draws on the terminal meanwhile.
   session.scribble("\x1b[2J\x1b[1;1Hsomething else");
   session.send_signal(SIGCONT);
-  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
   EXPECT_EQ(session.row_text(1), result_row(1));
   session.type("q");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
@@ -122,7 +122,7 @@ TEST(Resize, ASmallerTerminalShowsTheTopLeftAndTheFullSizeShowsThePageAgain) {
   PtySession session;
   ASSERT_TRUE(wait_for_prompt(session));
   session.type("3.7\r");
-  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz));
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
 
   session.resize(20, 60);
   ASSERT_TRUE(session.wait_until("the page cut at 60 columns", [&] {
@@ -134,7 +134,7 @@ TEST(Resize, ASmallerTerminalShowsTheTopLeftAndTheFullSizeShowsThePageAgain) {
   EXPECT_EQ(session.row_text(3), result_row(3));
 
   session.resize(25, 80);
-  ASSERT_TRUE(wait_for_result_page(session, values_for_3_7_mhz)) << "the whole page again";
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz)) << "the whole page again";
   session.type("Q");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
   expect_modes_restored(session);

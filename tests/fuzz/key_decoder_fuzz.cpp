@@ -25,20 +25,20 @@ void check_key(const KeyPress& key) {
 
 void feed_checked(KeyDecoder& decoder, std::uint8_t byte) {
   KeyPress key;
-  if (decoder.feed(byte, key) == KeyDecoder::Result::key) check_key(key);
+  if (decoder.feed(byte, key) == KeyDecoder::Result::kKey) check_key(key);
   while (decoder.take_ready(key)) check_key(key);
 }
 
 // Feeds a byte that must leave the decoder waiting for more.
 void feed_inside(KeyDecoder& decoder, std::uint8_t byte) {
   KeyPress key;
-  if (decoder.feed(byte, key) != KeyDecoder::Result::need_more || !decoder.pending()) std::abort();
+  if (decoder.feed(byte, key) != KeyDecoder::Result::kNeedMore || !decoder.pending()) std::abort();
 }
 
 // Feeds the last byte of a string or report: no key, and nothing held after it.
 void feed_end(KeyDecoder& decoder, std::uint8_t byte) {
   KeyPress key;
-  if (decoder.feed(byte, key) != KeyDecoder::Result::nothing) std::abort();
+  if (decoder.feed(byte, key) != KeyDecoder::Result::kNothing) std::abort();
   if (decoder.pending() || decoder.has_ready()) std::abort();
 }
 
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (decoder.take_ready(key)) check_key(key);
   if (decoder.pending()) std::abort();
   // Not stuck: a plain letter now is that letter.
-  if (decoder.feed('a', key) != KeyDecoder::Result::key || key.character != 'a') {
+  if (decoder.feed('a', key) != KeyDecoder::Result::kKey || key.character != 'a') {
     std::abort();
   }
 

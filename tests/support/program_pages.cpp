@@ -9,15 +9,15 @@
 namespace e2e {
 namespace {
 
-constexpr int screen_rows = 25;
-constexpr int screen_columns = 80;
+constexpr int kPictureRows = 25;
+constexpr int kPictureColumns = 80;
 
 std::string blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
 
 // The cells of a row of a picture, blanks up to column 80.
 std::vector<std::string> row_cells(const std::string& row) {
   std::vector<std::string> cells = cells_of(row);
-  cells.resize(screen_columns, " ");
+  cells.resize(kPictureColumns, " ");
   return cells;
 }
 
@@ -31,7 +31,7 @@ std::string cell_name(const std::string& text) { return text == " " ? "blank" : 
 
 }  // namespace
 
-const std::string frequency_prompt = blanks(20) + "What frequensy in MHz do you want ? ";
+const std::string kFrequencyPromptText = blanks(20) + "What frequensy in MHz do you want ? ";
 
 std::vector<std::string> cells_of(std::string_view text) {
   std::vector<std::string> out;
@@ -45,8 +45,8 @@ std::vector<std::string> cells_of(std::string_view text) {
 }
 
 Position entry_position(int n) {
-  int offset = (entry_column - 1) + (n - 1);
-  return {prompt_row + offset / screen_columns, offset % screen_columns + 1};
+  int offset = (kEntryColumn - 1) + (n - 1);
+  return {kPromptRow + offset / kPictureColumns, offset % kPictureColumns + 1};
 }
 
 ScreenRows intro_page(std::string_view typed) {
@@ -84,7 +84,7 @@ ScreenRows result_page(const ResultTexts& values) {
     }
     std::fill_n(first, old_width, std::string(" "));
     const std::vector<std::string> text = cells_of(item.value + "m.");
-    if (item.column - 1 + static_cast<int>(text.size()) > screen_columns) {
+    if (item.column - 1 + static_cast<int>(text.size()) > kPictureColumns) {
       throw std::logic_error("expected text runs past column 80 of row " +
                              std::to_string(item.row));
     }
@@ -97,12 +97,12 @@ ScreenRows result_page(const ResultTexts& values) {
 std::string screen_differences(const PtySession& session, const ScreenRows& expected) {
   std::ostringstream out;
   int count = 0;
-  for (int row = 1; row <= screen_rows; ++row) {
+  for (int row = 1; row <= kPictureRows; ++row) {
     std::vector<std::string> want = row <= static_cast<int>(expected.size())
                                         ? cells_of(expected[row - 1])
                                         : std::vector<std::string>{};
-    want.resize(screen_columns, " ");
-    for (int column = 1; column <= screen_columns; ++column) {
+    want.resize(kPictureColumns, " ");
+    for (int column = 1; column <= kPictureColumns; ++column) {
       std::string got = session.cell(row, column).text;
       if (got == want[column - 1]) continue;
       if (++count <= 20) {
@@ -118,8 +118,8 @@ std::string screen_differences(const PtySession& session, const ScreenRows& expe
 std::string colour_differences(const PtySession& session) {
   std::ostringstream out;
   int count = 0;
-  for (int row = 1; row <= screen_rows; ++row) {
-    for (int column = 1; column <= screen_columns; ++column) {
+  for (int row = 1; row <= kPictureRows; ++row) {
+    for (int column = 1; column <= kPictureColumns; ++column) {
       TerminalCell cell = session.cell(row, column);
       if (cell.fg == 7 && cell.bg == 0 && !cell.bold && !cell.reverse && !cell.blink &&
           !cell.underline)

@@ -14,9 +14,9 @@
 namespace e2e {
 
 // The frequency prompt: 56 bytes written from row 16, column 1; typing starts in column 57.
-extern const std::string frequency_prompt;
-inline constexpr int prompt_row = 16;
-inline constexpr int entry_column = 57;
+extern const std::string kFrequencyPromptText;
+inline constexpr int kPromptRow = 16;
+inline constexpr int kEntryColumn = 57;
 
 // A whole screen: 25 rows as UTF-8, each at most 80 cells; missing cells are blanks.
 using ScreenRows = std::vector<std::string>;
@@ -32,7 +32,7 @@ struct ResultTexts {
 };
 
 // The number texts of the result page for 3.7 MHz, as its picture shows them.
-inline const ResultTexts values_for_3_7_mhz = {" 81.43 ", " 40.71 ", " 19.76 "};
+inline const ResultTexts kValuesFor3Point7Mhz = {" 81.43 ", " 40.71 ", " 19.76 "};
 
 // The result page with the three value items at their places: the picture of the page for
 // 3.7 MHz with its six value items replaced; every text must fit its row.

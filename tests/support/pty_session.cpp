@@ -73,7 +73,7 @@ int on_set_property(VTermProp prop, VTermValue* value, void* user) {
 // Answers to the program's queries are dropped: the terminal says nothing back.
 void discard_output(const char*, size_t, void*) {}
 
-const VTermScreenCallbacks screen_callbacks = {
+const VTermScreenCallbacks kScreenCallbacks = {
     nullptr,          // damage
     nullptr,          // moverect
     on_move_cursor,   // movecursor
@@ -185,11 +185,11 @@ void forward_hang_up(int) {
 
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
   switch (status.kind) {
-    case ExitStatus::Kind::running:
+    case ExitStatus::Kind::kRunning:
       return out << "still running";
-    case ExitStatus::Kind::exited:
+    case ExitStatus::Kind::kExited:
       return out << "exited with status " << status.value;
-    case ExitStatus::Kind::signalled:
+    case ExitStatus::Kind::kSignalled:
       return out << "killed by signal " << status.value << " (" << strsignal(status.value) << ")";
   }
   return out;
@@ -264,7 +264,7 @@ void PtySession::start(const std::vector<std::string>& argv, Options options) {
   vterm_output_set_callback(vt_, discard_output, nullptr);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_set_callbacks(screen_, &screen_callbacks, this);
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
   vterm_screen_reset(screen_, 1);
 
   std::vector<char*> args;
@@ -386,7 +386,7 @@ void PtySession::drain() {
 
 void PtySession::type(std::string_view bytes) {
   if (master_ < 0) throw std::logic_error("type() after close_master()");
-  auto end = Clock::now() + default_deadline;
+  auto end = Clock::now() + kDefaultDeadline;
   while (!bytes.empty()) {
     ssize_t n = write(master_, bytes.data(), bytes.size());
     if (n > 0) {
@@ -486,7 +486,7 @@ ExitStatus PtySession::wait_exit_unread(std::chrono::milliseconds deadline) {
 
 void PtySession::type_unread(std::string_view bytes) {
   if (master_ < 0) throw std::logic_error("type_unread() after close_master()");
-  auto end = Clock::now() + default_deadline;
+  auto end = Clock::now() + kDefaultDeadline;
   while (!bytes.empty()) {
     ssize_t n = write(master_, bytes.data(), bytes.size());
     if (n > 0) {

@@ -23,7 +23,7 @@ namespace e2e {
 using namespace std::chrono_literals;
 
 // How long a wait lasts unless the test says otherwise.
-inline constexpr std::chrono::milliseconds default_deadline = 5s;
+inline constexpr std::chrono::milliseconds kDefaultDeadline = 5s;
 
 // One cell of the terminal as libvterm shows it.
 struct TerminalCell {
@@ -40,13 +40,13 @@ struct TerminalCell {
 
 // How the child ended, or that it has not ended yet.
 struct ExitStatus {
-  enum class Kind { running, exited, signalled };
-  Kind kind = Kind::running;
+  enum class Kind { kRunning, kExited, kSignalled };
+  Kind kind = Kind::kRunning;
   int value = 0;  // the exit code or the signal number
 
   static ExitStatus still_running() { return {}; }
-  static ExitStatus exited(int code) { return {Kind::exited, code}; }
-  static ExitStatus signalled(int signal) { return {Kind::signalled, signal}; }
+  static ExitStatus exited(int code) { return {Kind::kExited, code}; }
+  static ExitStatus signalled(int signal) { return {Kind::kSignalled, signal}; }
   friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
 };
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
@@ -89,16 +89,16 @@ class PtySession {
 
   // Reads output until the predicate holds, the deadline passes or the output ends.
   testing::AssertionResult wait_until(const std::function<bool()>& predicate,
-                                      std::chrono::milliseconds deadline = default_deadline);
+                                      std::chrono::milliseconds deadline = kDefaultDeadline);
   // The same, naming what is awaited in the failure message.
   testing::AssertionResult wait_until(std::string_view what, const std::function<bool()>& predicate,
-                                      std::chrono::milliseconds deadline = default_deadline);
+                                      std::chrono::milliseconds deadline = kDefaultDeadline);
 
   // Reads output until the child has ended or the deadline passes, then reaps it.
-  ExitStatus wait_exit(std::chrono::milliseconds deadline = default_deadline);
+  ExitStatus wait_exit(std::chrono::milliseconds deadline = kDefaultDeadline);
   // The same without reading any output meanwhile, as a terminal that has stopped reading;
   // what the program wrote is read once it has ended.
-  ExitStatus wait_exit_unread(std::chrono::milliseconds deadline = default_deadline);
+  ExitStatus wait_exit_unread(std::chrono::milliseconds deadline = kDefaultDeadline);
   // Types bytes without reading output, even when the input queue is full (up to the deadline).
   void type_unread(std::string_view bytes);
   // How many bytes the program has written that the test has not read yet.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/version.h"
+#include "tests/support/case_names.h"
 
 namespace runtime {
 namespace {
@@ -49,22 +50,28 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ParseCommandLine,
     testing::Values(
         // No argument: the calculator runs.
-        ParseCase{{}, run_program, ""},
+        ParseCase{{}, kRunProgram, ""},
         // The two options, alone, repeated, or both: the first decides.
-        ParseCase{{"--help"}, print_help, ""}, ParseCase{{"--version"}, print_version, ""},
-        ParseCase{{"--help", "--help"}, print_help, ""},
-        ParseCase{{"--version", "--help"}, print_version, ""},
-        ParseCase{{"--help", "--version"}, print_help, ""},
+        ParseCase{{"--help"}, kPrintHelp, ""}, ParseCase{{"--version"}, kPrintVersion, ""},
+        ParseCase{{"--help", "--help"}, kPrintHelp, ""},
+        ParseCase{{"--version", "--help"}, kPrintVersion, ""},
+        ParseCase{{"--help", "--version"}, kPrintHelp, ""},
         // Anything else is unknown: short forms, prefixes, case, values.
-        ParseCase{{"-h"}, reject, "-h"}, ParseCase{{"-v"}, reject, "-v"},
-        ParseCase{{"--hel"}, reject, "--hel"}, ParseCase{{"--helpx"}, reject, "--helpx"},
-        ParseCase{{"--HELP"}, reject, "--HELP"}, ParseCase{{"--version=2"}, reject, "--version=2"},
-        ParseCase{{"-"}, reject, "-"}, ParseCase{{"--"}, reject, "--"}, ParseCase{{""}, reject, ""},
-        ParseCase{{"3.7"}, reject, "3.7"}, ParseCase{{" --help"}, reject, " --help"},
+        ParseCase{{"-h"}, kReject, "-h"}, ParseCase{{"-v"}, kReject, "-v"},
+        ParseCase{{"--hel"}, kReject, "--hel"}, ParseCase{{"--helpx"}, kReject, "--helpx"},
+        ParseCase{{"--HELP"}, kReject, "--HELP"}, ParseCase{{"--version=2"}, kReject, "--version=2"},
+        ParseCase{{"-"}, kReject, "-"}, ParseCase{{"--"}, kReject, "--"}, ParseCase{{""}, kReject, ""},
+        ParseCase{{"3.7"}, kReject, "3.7"}, ParseCase{{" --help"}, kReject, " --help"},
         // An unknown argument anywhere is rejected, the first one named.
-        ParseCase{{"--help", "3.7"}, reject, "3.7"},
-        ParseCase{{"--version", "--bogus", "--other"}, reject, "--bogus"},
-        ParseCase{{"a", "b"}, reject, "a"}));
+        ParseCase{{"--help", "3.7"}, kReject, "3.7"},
+        ParseCase{{"--version", "--bogus", "--other"}, kReject, "--bogus"},
+        ParseCase{{"a", "b"}, kReject, "a"}),
+    // Each row by its place and its arguments, e.g. "r6_minus_h".
+    [](const testing::TestParamInfo<ParseCase>& info) {
+      std::string arguments;
+      for (const char* argument : info.param.arguments) arguments += std::string(argument) + " ";
+      return "r" + std::to_string(info.index) + "_" + test_support::case_name(arguments);
+    });
 
 // --- the texts --------------------------------------------------------------
 
@@ -186,20 +193,20 @@ TEST_P(AnswerCommandLine, PrintsTheAnswerAndReturnsTheStatus) {
   EXPECT_EQ(calls.written[STDERR_FILENO], c.err);
 }
 
-const CommandLine help{print_help, ""};
-const CommandLine version{print_version, ""};
-const CommandLine unknown{reject, "-x"};
-const std::string version_line = "bobtale " + std::string(kVersion) + "\n";
+const CommandLine help{kPrintHelp, ""};
+const CommandLine version{kPrintVersion, ""};
+const CommandLine unknown{kReject, "-x"};
+const std::string kVersionLine = "bobtale " + std::string(kVersion) + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AnswerCommandLine,
     testing::Values(
         AnswerCase{"help", help, {}, {}, 0, help_text(), ""},
-        AnswerCase{"version", version, {}, {}, 0, version_line, ""},
-        AnswerCase{"interrupted", version, {-EINTR, -EINTR, -EINTR}, {}, 0, version_line, ""},
+        AnswerCase{"version", version, {}, {}, 0, kVersionLine, ""},
+        AnswerCase{"interrupted", version, {-EINTR, -EINTR, -EINTR}, {}, 0, kVersionLine, ""},
         AnswerCase{"short writes", help, {1, 2, 3, 5, 8}, {}, 0, help_text(), ""},
         AnswerCase{
-            "full non-blocking pipe", version, {-EAGAIN, 4, -EAGAIN}, {}, 0, version_line, ""},
+            "full non-blocking pipe", version, {-EAGAIN, 4, -EAGAIN}, {}, 0, kVersionLine, ""},
         AnswerCase{"device full", help, {-ENOSPC}, {}, 1, "", write_error(ENOSPC)},
         AnswerCase{"closed output", version, {-EBADF}, {}, 1, "", write_error(EBADF)},
         AnswerCase{"fails after a part",
@@ -207,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {3, -EIO},
                    {},
                    1,
-                   version_line.substr(0, 3),
+                   kVersionLine.substr(0, 3),
                    write_error(EIO)},
         AnswerCase{"takes nothing", version, {0}, {}, 1, "", write_error(EIO)},
         AnswerCase{"error message interrupted",

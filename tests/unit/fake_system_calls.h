@@ -25,13 +25,13 @@ class FakeSystemCalls final : public SystemCalls {
   // Something that happens while the caller waits in poll (timeout not 0),
   // in order.
   struct Arrival {
-    enum class Kind { bytes, pause, hang_up, event } kind;
+    enum class Kind { kBytes, kPause, kHangUp, kEvent } kind;
     std::string data;
   };
-  static Arrival bytes(std::string data) { return {Arrival::Kind::bytes, std::move(data)}; }
-  static Arrival pause() { return {Arrival::Kind::pause, {}}; }
-  static Arrival hang_up() { return {Arrival::Kind::hang_up, {}}; }
-  static Arrival event(char code) { return {Arrival::Kind::event, std::string(1, code)}; }
+  static Arrival bytes(std::string data) { return {Arrival::Kind::kBytes, std::move(data)}; }
+  static Arrival pause() { return {Arrival::Kind::kPause, {}}; }
+  static Arrival hang_up() { return {Arrival::Kind::kHangUp, {}}; }
+  static Arrival event(char code) { return {Arrival::Kind::kEvent, std::string(1, code)}; }
 
   FakeSystemCalls() {
     modes.c_iflag = ICRNL | IXON | BRKINT;
@@ -143,12 +143,12 @@ class FakeSystemCalls final : public SystemCalls {
       const Arrival next = arrivals.front();
       arrivals.pop_front();
       switch (next.kind) {
-        case Arrival::Kind::bytes: type(next.data); break;
-        case Arrival::Kind::pause:
+        case Arrival::Kind::kBytes: type(next.data); break;
+        case Arrival::Kind::kPause:
           if (timeout_ms > 0) return 0;  // the time limit passes
           break;
-        case Arrival::Kind::hang_up: hung_up = true; break;
-        case Arrival::Kind::event: event_pipe += next.data; break;
+        case Arrival::Kind::kHangUp: hung_up = true; break;
+        case Arrival::Kind::kEvent: event_pipe += next.data; break;
       }
     }
   }

@@ -30,7 +30,7 @@ Keys decode(std::string_view bytes) {
   Keys keys;
   KeyPress key;
   for (const char byte : bytes) {
-    if (decoder.feed(static_cast<std::uint8_t>(byte), key) == KeyDecoder::Result::key) {
+    if (decoder.feed(static_cast<std::uint8_t>(byte), key) == KeyDecoder::Result::kKey) {
       keys.push_back(key_string(key));
     }
     while (decoder.take_ready(key)) keys.push_back(key_string(key));
@@ -368,12 +368,12 @@ TEST(KeyDecoder, EveryPrintableByteIsItself) {
 TEST(KeyDecoder, ASequenceSplitAcrossFeedsWaitsForItsRest) {
   KeyDecoder decoder;
   KeyPress key;
-  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::need_more);
+  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::kNeedMore);
   EXPECT_TRUE(decoder.pending());
-  EXPECT_EQ(decoder.feed('O', key), KeyDecoder::Result::need_more);
+  EXPECT_EQ(decoder.feed('O', key), KeyDecoder::Result::kNeedMore);
   EXPECT_TRUE(decoder.pending());
   // ... the rest arrives later.
-  ASSERT_EQ(decoder.feed('C', key), KeyDecoder::Result::key);
+  ASSERT_EQ(decoder.feed('C', key), KeyDecoder::Result::kKey);
   EXPECT_EQ(key, (KeyPress{0, 77}));
   EXPECT_FALSE(decoder.pending());
 }
@@ -382,20 +382,20 @@ TEST(KeyDecoder, ALoneEscSettledByThePauseIsTheEscKey) {
   KeyDecoder decoder;
   KeyPress key;
   EXPECT_FALSE(decoder.settle(key));  // nothing held, nothing to settle
-  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::need_more);
+  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::kNeedMore);
   ASSERT_TRUE(decoder.settle(key));
   EXPECT_EQ(key, (KeyPress{27, 0}));
   EXPECT_FALSE(decoder.pending());
   // The next byte is a key of its own, not Alt with it.
-  ASSERT_EQ(decoder.feed('q', key), KeyDecoder::Result::key);
+  ASSERT_EQ(decoder.feed('q', key), KeyDecoder::Result::kKey);
   EXPECT_EQ(key, (KeyPress{'q', 0}));
 }
 
 TEST(KeyDecoder, EscEscIsAltEscWhenSettled) {
   KeyDecoder decoder;
   KeyPress key;
-  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::need_more);
-  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::need_more);
+  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::kNeedMore);
+  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::kNeedMore);
   ASSERT_TRUE(decoder.settle(key));
   EXPECT_EQ(key, (KeyPress{0, 1}));
 }
@@ -405,14 +405,14 @@ TEST(KeyDecoder, AnUnknownSequenceIsConsumedAndTheNextKeyDecodes) {
   KeyPress key;
   const std::string unknown = "\x1b[99;5~";
   for (std::size_t i = 0; i + 1 < unknown.size(); ++i) {
-    EXPECT_EQ(decoder.feed(static_cast<std::uint8_t>(unknown[i]), key), KeyDecoder::Result::need_more);
+    EXPECT_EQ(decoder.feed(static_cast<std::uint8_t>(unknown[i]), key), KeyDecoder::Result::kNeedMore);
   }
-  EXPECT_EQ(decoder.feed('~', key), KeyDecoder::Result::nothing);
+  EXPECT_EQ(decoder.feed('~', key), KeyDecoder::Result::kNothing);
   EXPECT_FALSE(decoder.pending());
   EXPECT_FALSE(decoder.has_ready());
-  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::need_more);
-  EXPECT_EQ(decoder.feed('[', key), KeyDecoder::Result::need_more);
-  ASSERT_EQ(decoder.feed('A', key), KeyDecoder::Result::key);
+  EXPECT_EQ(decoder.feed(0x1b, key), KeyDecoder::Result::kNeedMore);
+  EXPECT_EQ(decoder.feed('[', key), KeyDecoder::Result::kNeedMore);
+  ASSERT_EQ(decoder.feed('A', key), KeyDecoder::Result::kKey);
   EXPECT_EQ(key, (KeyPress{0, 72}));
 }
 
@@ -437,14 +437,14 @@ TEST(KeyDecoder, AStringOrReportWaitsForItsEndAndIsNoKey) {
     KeyPress key;
     // Each byte comes on its own, as from a slow line.
     for (std::size_t i = 0; i + 1 < report.size(); ++i) {
-      ASSERT_EQ(decoder.feed(static_cast<std::uint8_t>(report[i]), key), KeyDecoder::Result::need_more)
+      ASSERT_EQ(decoder.feed(static_cast<std::uint8_t>(report[i]), key), KeyDecoder::Result::kNeedMore)
           << "byte " << i;
       ASSERT_TRUE(decoder.pending());
     }
-    EXPECT_EQ(decoder.feed(static_cast<std::uint8_t>(report.back()), key), KeyDecoder::Result::nothing);
+    EXPECT_EQ(decoder.feed(static_cast<std::uint8_t>(report.back()), key), KeyDecoder::Result::kNothing);
     EXPECT_FALSE(decoder.pending());
     EXPECT_FALSE(decoder.has_ready());
-    ASSERT_EQ(decoder.feed('q', key), KeyDecoder::Result::key);
+    ASSERT_EQ(decoder.feed('q', key), KeyDecoder::Result::kKey);
     EXPECT_EQ(key, (KeyPress{'q', 0}));
   }
 }
@@ -452,9 +452,9 @@ TEST(KeyDecoder, AStringOrReportWaitsForItsEndAndIsNoKey) {
 TEST(KeyDecoder, ADroppedCharacterYieldsNothing) {
   KeyDecoder decoder;
   KeyPress key;
-  EXPECT_EQ(decoder.feed(0xe2, key), KeyDecoder::Result::need_more);
-  EXPECT_EQ(decoder.feed(0x82, key), KeyDecoder::Result::need_more);
-  EXPECT_EQ(decoder.feed(0xac, key), KeyDecoder::Result::nothing);  // the euro sign
+  EXPECT_EQ(decoder.feed(0xe2, key), KeyDecoder::Result::kNeedMore);
+  EXPECT_EQ(decoder.feed(0x82, key), KeyDecoder::Result::kNeedMore);
+  EXPECT_EQ(decoder.feed(0xac, key), KeyDecoder::Result::kNothing);  // the euro sign
   EXPECT_FALSE(decoder.pending());
 }
 
@@ -499,7 +499,7 @@ TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndNeverStick) {
     const int length = run_length(random);
     for (int i = 0; i < length; ++i) {
       const auto byte = static_cast<std::uint8_t>(from_parts(random) ? parts[any_part(random)] : any_byte(random));
-      if (decoder.feed(byte, key) == KeyDecoder::Result::key) check(key);
+      if (decoder.feed(byte, key) == KeyDecoder::Result::kKey) check(key);
       while (decoder.take_ready(key)) check(key);
     }
     // The pause after the run: nothing stays held, and a plain key decodes
@@ -507,7 +507,7 @@ TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndNeverStick) {
     if (decoder.settle(key)) check(key);
     ASSERT_FALSE(decoder.pending());
     ASSERT_FALSE(decoder.has_ready());
-    ASSERT_EQ(decoder.feed('k', key), KeyDecoder::Result::key) << "run " << run;
+    ASSERT_EQ(decoder.feed('k', key), KeyDecoder::Result::kKey) << "run " << run;
     ASSERT_EQ(key, (KeyPress{'k', 0}));
   }
 }
