@@ -271,6 +271,9 @@ TEST(SeekableInput, IsLeftJustAfterTheLastByteUsed) {
 }
 
 TEST(LittleMemory, EveryLimitTooSmallToRunIsReportedNeverAborted) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
+#endif
   // From limits where not even the loader can map the program, up to limits
   // where it runs: each run either cannot start at all (the loader's 127),
   // reports the memory check, or does its work.
