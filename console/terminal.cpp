@@ -130,11 +130,12 @@ InputStatus Terminal::wait_for_input(int timeout_ms) {
   }
 }
 
-void Terminal::wait_for_events() {
+void Terminal::wait_for_events(int timeout_ms) {
+  const Deadline deadline(timeout_ms);
   while (event_fd_ >= 0 && !pending_events_) {
     pollfd events{event_fd_, POLLIN, 0};
-    const int result = calls_.poll(&events, 1, -1);
-    if (result < 0 && errno != EINTR && errno != EAGAIN) return;
+    const int result = calls_.poll(&events, 1, deadline.remaining_ms());
+    if (result == 0 || (result < 0 && errno != EINTR && errno != EAGAIN)) return;
     if (result > 0) drain_events();
   }
 }

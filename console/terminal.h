@@ -120,9 +120,9 @@ class Terminal {
   // limit), without reading it. EINTR is retried.
   InputStatus wait_for_input(int timeout_ms);
 
-  // Waits with no limit until the event descriptor reports something; the
-  // input is not looked at.
-  void wait_for_events();
+  // Waits until the event descriptor reports something, at most timeout_ms
+  // milliseconds (-1: no limit); the input is not looked at.
+  void wait_for_events(int timeout_ms);
 
   // Reads one byte, waiting at most timeout_ms milliseconds (-1: no limit).
   // EINTR and EAGAIN are retried.

@@ -27,6 +27,9 @@ namespace {
 constexpr std::size_t kOutputReserve = 64 * 1024;
 constexpr std::size_t kPlainPageReserve = 8 * 1024;
 
+// How often a job in the background looks whether it has the terminal.
+constexpr int kForegroundCheckMs = 100;
+
 // CAN: ends an escape sequence that a cut write left unfinished on the
 // terminal (ECMA-48); a terminal ignores it anywhere else.
 constexpr std::string_view kCancelSequence = "\x18";
@@ -186,10 +189,12 @@ void Program::suspend() {
 
 // Waits, touching neither the terminal's modes nor its input, until the job
 // is in the terminal's foreground: a job in the background would be stopped
-// by either. Ending signals end the program meanwhile.
+// by either. Ending signals end the program meanwhile. A shell that brings a
+// running job to the foreground sends it no signal, so the foreground is
+// looked at again every kForegroundCheckMs.
 void Program::wait_for_foreground() {
   while (!terminal.in_foreground()) {
-    terminal.wait_for_events();
+    terminal.wait_for_events(kForegroundCheckMs);
     terminal.take_events();
     const console::SignalSet arrived = signals.take_arrived();
     act_on_ending_signal(arrived);

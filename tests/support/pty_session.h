@@ -105,7 +105,8 @@ class PtySession {
   int unread_output_bytes() const;
   // Whether the program's process is stopped (by SIGTSTP, SIGTTOU and the like).
   bool program_stopped() const;
-  // As a shell's fg: gives the terminal to the job and continues it (shell_takes_terminal_on_stop).
+  // As a shell's fg of a job running in the background: gives the terminal to the job, sending
+  // it no signal (shell_takes_terminal_on_stop).
   void bring_to_foreground() const;
   // How many typed bytes the program has not read yet (its standard input's queue).
   int unread_input_bytes() const;
