@@ -64,25 +64,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 class BlockedOutput : public testing::TestWithParam<EndingCase> {};
 
-// A terminal that reads nothing more: the program's writes block. An ending
-// signal still ends it, the output it cannot take is discarded, and the
-// terminal's modes, cursor and colours are restored.
-TEST_P(BlockedOutput, AnEndingSignalEndsTheProgramAndRestoresTheTerminal) {
-  PtySession session;
-  ASSERT_TRUE(wait_for_prompt(session));
-  // Each frequency draws the result page and each space the introduction
-  // again, until the output fills up (a pty holds several hundred KiB) and
-  // the program, waiting to write, takes no more keys.
-  bool blocked = false;
-  for (int round = 0; round < 20000 && !blocked; ++round) {
+// Fills the terminal's output until the program, waiting to write, takes
+// no more keys: each frequency draws the result page and each space the
+// introduction again (a pty holds a good deal before it blocks).
+testing::AssertionResult block_the_output(PtySession& session) {
+  for (int round = 0; round < 20000; ++round) {
     session.type_unread(round % 2 == 0 ? "3.7\r" : " ");
     session.wait_exit_unread(std::chrono::milliseconds(1));
     if (round % 64 == 63) {
       session.wait_exit_unread(std::chrono::milliseconds(100));
-      blocked = session.unread_input_bytes() > 0;
+      if (session.unread_input_bytes() > 0) return testing::AssertionSuccess();
     }
   }
-  ASSERT_TRUE(blocked) << "the program's output never blocked";
+  return testing::AssertionFailure() << "the program's output never blocked";
+}
+
+TEST_P(BlockedOutput, AnEndingSignalEndsTheProgramAndRestoresTheTerminal) {
+  PtySession session;
+  ASSERT_TRUE(wait_for_prompt(session));
+  ASSERT_TRUE(block_the_output(session));
   ASSERT_EQ(session.wait_exit_unread(std::chrono::milliseconds(100)), ExitStatus::still_running());
   session.send_signal(GetParam().signal);
   EXPECT_EQ(session.wait_exit_unread(), ExitStatus::exited(128 + GetParam().signal));
@@ -93,6 +93,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, BlockedOutput,
                          testing::Values(EndingCase{"TERM", SIGTERM}, EndingCase{"INT", SIGINT},
                                          EndingCase{"HUP", SIGHUP}),
                          test_support::named_by(&EndingCase::name));
+
+TEST(BlockedOutputAtSuspend, HandsTheModesBackAndStops) {
+  PtySession session;
+  ASSERT_TRUE(wait_for_prompt(session));
+  ASSERT_TRUE(block_the_output(session));
+  session.send_signal(SIGTSTP);
+  for (int i = 0; i < 100 && !session.program_stopped(); ++i) {
+    session.wait_exit_unread(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(session.program_stopped());
+  const std::optional<termios> modes = session.termios_now();
+  ASSERT_TRUE(modes.has_value());
+  EXPECT_EQ(termios_differences(session.initial_termios(), *modes), "");
+  session.send_signal(SIGTERM);
+  session.send_signal(SIGCONT);
+  EXPECT_EQ(session.wait_exit_unread(), ExitStatus::exited(128 + SIGTERM));
+  EXPECT_TRUE(terminal_handed_back(session));
+}
 
 TEST(IgnoredSignals, StayIgnored) {
   PtySession session(shell_running("trap '' HUP INT USR1;"), session_options());
