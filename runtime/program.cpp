@@ -92,7 +92,7 @@ struct Program final : app::ResultPageWatcher {
   console::WriteStatus write_plain_page();
   int write_failure_status(console::WriteStatus status);
   [[noreturn]] void end_after_write_failure(console::WriteStatus status);
-  [[noreturn]] void end(int exit_status);
+  [[noreturn]] void end_program(int exit_status);
 };
 
 // The one program; also reached from the run-time error end, which has no
@@ -169,7 +169,7 @@ void Program::act_on_signals() {
 }
 
 void Program::act_on_ending_signal(const console::SignalSet& arrived) {
-  if (const int ending = arrived.first_ending()) end(128 + ending);
+  if (const int ending = arrived.first_ending()) end_program(128 + ending);
 }
 
 // Suspend: the terminal handed back as at the end, the process stopped; on
@@ -258,10 +258,13 @@ int Program::write_failure_status(console::WriteStatus status) {
 }
 
 void Program::end_after_write_failure(console::WriteStatus status) {
-  end(write_failure_status(status));
+  end_program(write_failure_status(status));
 }
 
-void Program::end(int exit_status) {
+// The end: the last plain page, or the terminal handed back (the last page
+// stays, the cursor shown on a line of its own, the modes restored), unused
+// input handed back, and the process ended with `exit_status`.
+void Program::end_program(int exit_status) {
   console::WriteStatus status = console::WriteStatus::kWritten;
   if (plain) status = write_plain_page_if_changed();
   if (terminal.in_foreground()) {
@@ -330,7 +333,7 @@ bool wants_plain_pages(const console::Terminal& terminal) {
 // The end of a run-time error: the report line, then the program's end.
 [[noreturn]] void report_and_end(std::uint16_t number, std::uint32_t location) {
   write_error_report(program->screen, number, location);
-  program->end(kExitFailure);
+  program->end_program(kExitFailure);
 }
 
 // The status of an end of input: the end of a pipe is a normal end, a
@@ -373,15 +376,10 @@ void start_program() {
   p.take_terminal();
   switch (app::run_calculation_cycle(p.screen, p.keyboard, p.cycle, &p)) {
     case app::CycleEnd::kQuitKey:
-    case app::CycleEnd::kNegativeFrequency: p.end(kExitNormal);
-    case app::CycleEnd::kInputEnded: p.end(input_end_status(p.keyboard, p.terminal));
+    case app::CycleEnd::kNegativeFrequency: p.end_program(kExitNormal);
+    case app::CycleEnd::kInputEnded: p.end_program(input_end_status(p.keyboard, p.terminal));
   }
-  p.end(kExitNormal);
-}
-
-void end_program(int exit_status) {
-  if (program != nullptr) program->end(exit_status);
-  std::_Exit(exit_status);
+  p.end_program(kExitNormal);
 }
 
 }  // namespace runtime

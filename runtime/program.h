@@ -16,9 +16,4 @@ inline constexpr int kExitBrokenPipe = 128 + SIGPIPE;     // the output is a pip
 // keyboard, and runs the calculation cycle. Does not return.
 [[noreturn]] void start_program();
 
-// Hands screen and keyboard back (the last page stays, the cursor is shown
-// on a line of its own, the terminal modes are restored) and ends the
-// process. Does not return.
-[[noreturn]] void end_program(int exit_status = kExitNormal);
-
 }  // namespace runtime
