@@ -122,22 +122,19 @@ TEST(Suspend, TstpThenContRepaintsThePageAndKeysStillWork) {
   expect_modes_restored(session);
 }
 
-TEST(Resize, ASmallerTerminalShowsTheTopLeftAndTheFullSizeShowsThePageAgain) {
+TEST(Resize, ASmallerTerminalShowsTheSizeNoticeAndTheFullSizeShowsThePageAgain) {
   PtySession session;
   ASSERT_TRUE(at_prompt(session));
   session.type("3.7\r");
   ASSERT_TRUE(at_result_page(session));
 
   session.resize(20, 60);
-  const std::string row6_left =
-      "       ┌──────────────────────────┬─────────────────────────";
-  ASSERT_TRUE(session.wait_until("the page cut at 60 columns", [&] {
-    return session.row_text(6) == row6_left && session.row_text(1) ==
-                                                   "                        The BOBTALE CURTAIN antenna.";
+  ASSERT_TRUE(session.wait_until("the size notice", [&] {
+    return session.row_text(1) == "bobtale needs a terminal of 80 x 24; this one is 60 x 20.";
   }));
-  // Nothing wrapped onto the next row and nothing scrolled.
-  EXPECT_EQ(session.row_text(7), "       │                          │");
-  EXPECT_EQ(session.row_text(3), kResultRow3);
+  // Nothing of the page is left, nothing wrapped and nothing scrolled.
+  for (int row = 2; row <= 20; ++row) EXPECT_EQ(session.row_text(row), "") << "row " << row;
+  EXPECT_FALSE(session.cursor_visible());
 
   session.resize(25, 80);
   ASSERT_TRUE(session.wait_until("the whole page again", [&] {
