@@ -219,10 +219,11 @@ void ScreenRenderer::render(const TextScreen& screen, std::string& out) {
 
   const bool cells_drawn = flags_.glyphs || flags_.erases;
   // The mark is hidden while drawing moves the cursor across the page, so
-  // that it never flickers there; a glyph written where the cursor stands,
-  // or a move alone, needs no hiding.
-  const bool hide = cursor_mark_shown_.has_value() ? (*cursor_mark_shown_ && cells_drawn && flags_.moves)
-                                                    : !drawing_.empty();
+  // that it never flickers there. A glyph written where the cursor stands,
+  // or one move (then perhaps an erase that leaves the cursor where it is
+  // wanted) needs no hiding.
+  const bool crosses_page = (flags_.glyphs && flags_.moves > 0) || flags_.moves > 1;
+  const bool hide = cursor_mark_shown_.has_value() ? (*cursor_mark_shown_ && crosses_page) : !drawing_.empty();
   if (hide) set_cursor_mark(false, out);
   if (cells_drawn) set_colours(out);
   out += drawing_;
@@ -284,19 +285,36 @@ void ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string
 }
 
 // Returns the column from which EL makes the row's drawing shortest, or 0
-// when writing the changed cells alone is shortest. EL is tried at every
-// cell that changes to a blank; on a tie the later column (least erased)
-// wins, and no erase at all before that.
+// when writing the changed cells alone is shortest. EL is tried where a run
+// of blanks of the model starts and at the first cell of the run that
+// changes to a blank, in the runs that have such a cell; on a tie the later
+// column (least erased) wins, and no erase at all before that.
 int ScreenRenderer::best_erase_column(const RowWork& work) {
   int best = 0;
   int best_cost = sweep(work, 0, nullptr);
-  for (int column = drawn_columns(); column >= 1; --column) {
-    if (work.wanted[column - 1] != kBlank || (*work.shown)[column - 1] == kBlank) continue;
+  auto consider = [&](int column) {
     const int cost = sweep(work, column, nullptr);
-    if (cost < best_cost) {
+    if (cost < best_cost || (cost == best_cost && best != 0 && column > best)) {
       best_cost = cost;
       best = column;
     }
+  };
+  const int columns = drawn_columns();
+  for (int run_start = 1; run_start <= columns;) {
+    if (work.wanted[run_start - 1] != kBlank) {
+      ++run_start;
+      continue;
+    }
+    int run_end = run_start;
+    int first_changed = 0;
+    for (; run_end <= columns && work.wanted[run_end - 1] == kBlank; ++run_end) {
+      if (first_changed == 0 && (*work.shown)[run_end - 1] != kBlank) first_changed = run_end;
+    }
+    if (first_changed != 0) {
+      consider(run_start);
+      if (first_changed != run_start) consider(first_changed);
+    }
+    run_start = run_end;
   }
   return best;
 }
@@ -382,7 +400,7 @@ int ScreenRenderer::cross(int row, int from, int to, int erase_from, const Row& 
     } else {
       append_positioning(row, to, *out);
     }
-    flags_.moves = true;
+    ++flags_.moves;
   }
   return std::min(forward, positioning);
 }

@@ -84,7 +84,7 @@ class ScreenRenderer {
   struct DrawFlags {
     bool glyphs = false;  // wrote glyphs
     bool erases = false;  // erased with ED or EL
-    bool moves = false;   // moved the cursor by CUP or CUF
+    int moves = 0;        // cursor moves by CUP or CUF
   };
 
   // The area of the model that the terminal shows.
