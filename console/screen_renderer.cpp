@@ -189,27 +189,32 @@ void ScreenRenderer::render(const TextScreen& screen, std::string& out) {
     // the page, or changing the cells that differ, whichever is shorter.
     // A page drawn again exactly as it was is drawn again in full, so that
     // the operator's key is seen to have been taken.
+    // Changing the cells without erasing cannot cost less than this bound;
+    // most pages drawn on another page need not be tried so.
+    const std::size_t changing_at_least = changing_bytes_at_least(screen);
     const auto shown_before = shown_;
     const int row_before = cursor_row_;
     const int column_before = cursor_column_;
     draw_rows(screen, true, drawing_);
-    const auto shown_erased = shown_;
-    const int row_erased = cursor_row_;
-    const int column_erased = cursor_column_;
-    const DrawFlags flags_erased = flags_;
-    shown_ = shown_before;
-    cursor_row_ = row_before;
-    cursor_column_ = column_before;
-    flags_ = {};
-    alternative_.clear();
-    draw_rows(screen, false, alternative_);
-    if (!alternative_.empty() && alternative_.size() < drawing_.size()) {
-      drawing_.swap(alternative_);
-    } else {
-      shown_ = shown_erased;
-      cursor_row_ = row_erased;
-      cursor_column_ = column_erased;
-      flags_ = flags_erased;
+    if (changing_at_least < drawing_.size()) {
+      const auto shown_erased = shown_;
+      const int row_erased = cursor_row_;
+      const int column_erased = cursor_column_;
+      const DrawFlags flags_erased = flags_;
+      shown_ = shown_before;
+      cursor_row_ = row_before;
+      cursor_column_ = column_before;
+      flags_ = {};
+      alternative_.clear();
+      draw_rows(screen, false, alternative_);
+      if (!alternative_.empty() && alternative_.size() < drawing_.size()) {
+        drawing_.swap(alternative_);
+      } else {
+        shown_ = shown_erased;
+        cursor_row_ = row_erased;
+        cursor_column_ = column_erased;
+        flags_ = flags_erased;
+      }
     }
   } else {
     draw_rows(screen, erase, drawing_);
@@ -258,6 +263,32 @@ void ScreenRenderer::finish(const TextScreen& screen, std::string& out) {
   set_cursor_mark(true, out);
 }
 
+// Returns a lower bound of the bytes that change the terminal's cells to
+// the model's without erasing the screen: the glyphs of the changed
+// non-blank cells, and per changed row at least one byte for its cells that
+// become blank and a cursor move (3 bytes) to reach the row.
+std::size_t ScreenRenderer::changing_bytes_at_least(const TextScreen& screen) const {
+  const auto& glyph_table = glyphs();
+  std::size_t bytes = 0;
+  for (int row = 1; row <= drawn_rows(); ++row) {
+    bool changed = false;
+    int blanked = 0;
+    for (int column = 1; column <= drawn_columns(); ++column) {
+      const std::uint8_t code = shown_code(screen.cell(row, column).character);
+      if (code == shown_[row - 1][column - 1]) continue;
+      changed = true;
+      if (code == kBlank) {
+        ++blanked;
+      } else {
+        bytes += static_cast<std::size_t>(glyph_table[code].length);
+      }
+    }
+    // Blanks cost one byte each, or three for EL.
+    if (changed) bytes += 3 + static_cast<std::size_t>(std::min(blanked, 3));
+  }
+  return bytes;
+}
+
 // Draws every changed row of the drawn area (after erasing the terminal
 // when `erase`), the row of the output position last so that its drawing
 // can end where the cursor is wanted.
@@ -291,8 +322,9 @@ void ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string
 // column (least erased) wins, and no erase at all before that.
 int ScreenRenderer::best_erase_column(const RowWork& work) {
   int best = 0;
-  int best_cost = sweep(work, 0, nullptr);
+  int best_cost = -1;  // not yet known: no erase column to weigh so far
   auto consider = [&](int column) {
+    if (best_cost < 0) best_cost = sweep(work, 0, nullptr);
     const int cost = sweep(work, column, nullptr);
     if (cost < best_cost || (cost == best_cost && best != 0 && column > best)) {
       best_cost = cost;

@@ -92,6 +92,7 @@ class ScreenRenderer {
   int drawn_columns() const;
 
   Row wanted_row(const TextScreen& screen, int row) const;
+  std::size_t changing_bytes_at_least(const TextScreen& screen) const;
   void draw_rows(const TextScreen& screen, bool erase, std::string& out);
   int best_erase_column(const RowWork& work);
   int sweep(const RowWork& work, int erase_from, std::string* out);
