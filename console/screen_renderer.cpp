@@ -167,7 +167,9 @@ ScreenRenderer::Row ScreenRenderer::wanted_row(const TextScreen& screen, int row
 }
 
 void ScreenRenderer::render(const TextScreen& screen, std::string& out) {
-  const TerminalSize needed = needed_terminal_size(screen);
+  // A terminal of the model's size or larger shows every cell.
+  const bool fits_any_screen = terminal_rows_ >= kScreenRows && terminal_columns_ >= kScreenColumns;
+  const TerminalSize needed = fits_any_screen ? TerminalSize{1, 1} : needed_terminal_size(screen);
   if (needed.rows > terminal_rows_ || needed.columns > terminal_columns_) {
     const std::string notice = terminal_size_notice(needed, {terminal_rows_, terminal_columns_});
     if (notice != notice_shown_) show_notice(notice, out);
@@ -189,14 +191,17 @@ void ScreenRenderer::render(const TextScreen& screen, std::string& out) {
     // the page, or changing the cells that differ, whichever is shorter.
     // A page drawn again exactly as it was is drawn again in full, so that
     // the operator's key is seen to have been taken.
-    // Changing the cells without erasing cannot cost less than this bound;
-    // most pages drawn on another page need not be tried so.
-    const std::size_t changing_at_least = changing_bytes_at_least(screen);
+    // Changing the cells without erasing cannot cost less than these
+    // bounds, a quick one and a close one. It is tried only when the quick
+    // one is under half of the erasing: a page drawn on another page is
+    // then not weighed twice (the time goes into the response), and a page
+    // drawn on itself, or nearly so, is still changed cell by cell.
+    const std::size_t quick_bound = changed_glyph_bytes(screen);
     const auto shown_before = shown_;
     const int row_before = cursor_row_;
     const int column_before = cursor_column_;
     draw_rows(screen, true, drawing_);
-    if (changing_at_least < drawing_.size()) {
+    if (2 * quick_bound < drawing_.size()) {
       const auto shown_erased = shown_;
       const int row_erased = cursor_row_;
       const int column_erased = cursor_column_;
@@ -206,8 +211,9 @@ void ScreenRenderer::render(const TextScreen& screen, std::string& out) {
       cursor_column_ = column_before;
       flags_ = {};
       alternative_.clear();
-      draw_rows(screen, false, alternative_);
-      if (!alternative_.empty() && alternative_.size() < drawing_.size()) {
+      const bool shorter = changing_bytes_at_least(screen) < drawing_.size() &&
+                           draw_rows(screen, false, alternative_, drawing_.size()) && !alternative_.empty();
+      if (shorter) {
         drawing_.swap(alternative_);
       } else {
         shown_ = shown_erased;
@@ -263,11 +269,11 @@ void ScreenRenderer::finish(const TextScreen& screen, std::string& out) {
   set_cursor_mark(true, out);
 }
 
-// Returns a lower bound of the bytes that change the terminal's cells to
-// the model's without erasing the screen: the glyphs of the changed
-// non-blank cells, and per changed row at least one byte for its cells that
-// become blank and a cursor move (3 bytes) to reach the row.
-std::size_t ScreenRenderer::changing_bytes_at_least(const TextScreen& screen) const {
+// Returns at most the bytes that change the terminal's cells to the
+// model's without erasing the screen, counted quickly: per changed row a
+// cursor move (3 bytes) into it, the glyphs of its changed non-blank cells
+// and, for its cells that change to blanks, a byte each or 3 for EL.
+std::size_t ScreenRenderer::changed_glyph_bytes(const TextScreen& screen) const {
   const auto& glyph_table = glyphs();
   std::size_t bytes = 0;
   for (int row = 1; row <= drawn_rows(); ++row) {
@@ -283,16 +289,36 @@ std::size_t ScreenRenderer::changing_bytes_at_least(const TextScreen& screen) co
         bytes += static_cast<std::size_t>(glyph_table[code].length);
       }
     }
-    // Blanks cost one byte each, or three for EL.
+    // Blanks cost a byte each, or EL's three for all of them.
     if (changed) bytes += 3 + static_cast<std::size_t>(std::min(blanked, 3));
+  }
+  return bytes;
+}
+
+// Returns at most the bytes that change the terminal's cells to the
+// model's without erasing the screen: each changed row's cheapest drawing,
+// the cursor's row counted as if it were drawn first and last.
+std::size_t ScreenRenderer::changing_bytes_at_least(const TextScreen& screen) const {
+  const int cursor_row = screen.cursor_row();
+  const bool on_terminal = cursor_row <= drawn_rows() && screen.cursor_column() <= drawn_columns();
+  std::size_t bytes = 0;
+  for (int row = 1; row <= drawn_rows(); ++row) {
+    const bool final_row = on_terminal && row == cursor_row;
+    RowWork work{row, &shown_[row - 1], wanted_row(screen, row), final_row ? screen.cursor_column() : 0};
+    if (!final_row && work.wanted == shown_[row - 1]) continue;
+    int row_bytes = 0;
+    best_erase_column(work, &row_bytes);
+    bytes += static_cast<std::size_t>(row_bytes);
   }
   return bytes;
 }
 
 // Draws every changed row of the drawn area (after erasing the terminal
 // when `erase`), the row of the output position last so that its drawing
-// can end where the cursor is wanted.
-void ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string& out) {
+// can end where the cursor is wanted. Gives up, returning false, as soon as
+// `out` holds `limit` bytes or more; the terminal's state is then unknown
+// to the caller's choice (it restores its own).
+bool ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string& out, std::size_t limit) {
   if (erase) {
     out += kEraseDisplay;
     flags_.erases = true;
@@ -307,47 +333,98 @@ void ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string
     if (work.wanted == shown_[row - 1]) continue;
     sweep(work, best_erase_column(work), &out);
     shown_[row - 1] = work.wanted;
+    if (out.size() >= limit) return false;
   }
   if (on_terminal) {
     RowWork work{cursor_row, &shown_[cursor_row - 1], wanted_row(screen, cursor_row), cursor_column};
     sweep(work, best_erase_column(work), &out);
     shown_[cursor_row - 1] = work.wanted;
   }
+  return out.size() < limit;
 }
 
 // Returns the column from which EL makes the row's drawing shortest, or 0
-// when writing the changed cells alone is shortest. EL is tried where a run
-// of blanks of the model starts and at the first cell of the run that
-// changes to a blank, in the runs that have such a cell; on a tie the later
-// column (least erased) wins, and no erase at all before that.
-int ScreenRenderer::best_erase_column(const RowWork& work) {
-  int best = 0;
-  int best_cost = -1;  // not yet known: no erase column to weigh so far
-  auto consider = [&](int column) {
-    if (best_cost < 0) best_cost = sweep(work, 0, nullptr);
-    const int cost = sweep(work, column, nullptr);
-    if (cost < best_cost || (cost == best_cost && best != 0 && column > best)) {
-      best_cost = cost;
-      best = column;
-    }
-  };
+// when writing the changed cells alone is shortest; on a tie no erase wins,
+// and among erase columns the later one (least erased). Every column is
+// weighed in one pass each way: the bytes of writing the changed cells left
+// of it, and the bytes of writing the model's non-blank cells from it on
+// once the row's rest is erased. The costs are those sweep() then writes.
+int ScreenRenderer::best_erase_column(const RowWork& work, int* bytes) const {
   const int columns = drawn_columns();
-  for (int run_start = 1; run_start <= columns;) {
-    if (work.wanted[run_start - 1] != kBlank) {
-      ++run_start;
-      continue;
-    }
-    int run_end = run_start;
-    int first_changed = 0;
-    for (; run_end <= columns && work.wanted[run_end - 1] == kBlank; ++run_end) {
-      if (first_changed == 0 && (*work.shown)[run_end - 1] != kBlank) first_changed = run_end;
-    }
-    if (first_changed != 0) {
-      consider(run_start);
-      if (first_changed != run_start) consider(first_changed);
-    }
-    run_start = run_end;
+  const auto& glyph_table = glyphs();
+  const Row& shown = *work.shown;
+  const Row& wanted = work.wanted;
+  bool any_erasable = false;  // a cell that changes to a blank
+  for (int c = 1; c <= columns && !any_erasable; ++c) {
+    any_erasable = wanted[c - 1] == kBlank && shown[c - 1] != kBlank;
   }
+  if (!any_erasable && bytes == nullptr) return 0;
+  // written_to[c]: the glyph bytes of the model's cells 1..c. Cells crossed
+  // by writing them again show the model's glyphs (unchanged, or erased
+  // and blank in the model), so one sum serves every crossing.
+  std::array<int, kScreenColumns + 1> written_to{};
+  for (int c = 1; c <= columns; ++c) written_to[c] = written_to[c - 1] + glyph_table[wanted[c - 1]].length;
+  auto crossing = [&](int from, int to) {
+    if (from == to) return 0;
+    const int positioning = positioning_length(work.row, to);
+    if (from == 0 || from > to) return positioning;
+    const int written = written_to[to - 1] - written_to[from - 1];
+    const int forward = forward_length(to - from);
+    if (written < forward && written <= positioning) return written;
+    return std::min(forward, positioning);
+  };
+  auto after_writing = [&](int column) { return column >= terminal_columns_ ? 0 : column + 1; };
+
+  // Left to right without erasing: the bytes so far and the cursor's
+  // column as each column is reached.
+  std::array<int, kScreenColumns + 2> before_cost{};
+  std::array<int, kScreenColumns + 2> before_at{};
+  int at = cursor_row_ == work.row ? cursor_column_ : 0;
+  int cost = 0;
+  for (int c = 1; c <= columns; ++c) {
+    before_cost[c] = cost;
+    before_at[c] = at;
+    if (wanted[c - 1] == shown[c - 1]) continue;
+    cost += crossing(at, c) + glyph_table[wanted[c - 1]].length;
+    at = after_writing(c);
+  }
+  const int whole_row = cost + (work.final_column != 0 ? crossing(at, work.final_column) : 0);
+  if (!any_erasable) {
+    *bytes = whole_row;
+    return 0;
+  }
+
+  // Right to left once erased: finish[c] is the bytes of writing the
+  // non-blank cells from column c on (and reaching the final column) with
+  // the cursor standing on column c.
+  std::array<int, kScreenColumns + 2> finish{};
+  int next_non_blank = 0;  // the first non-blank model cell right of c; 0: none
+  for (int c = columns; c >= 1; --c) {
+    // What follows once the cursor stands at `from`, with no non-blank cell
+    // before next_non_blank.
+    auto rest = [&](int from) {
+      if (next_non_blank != 0) return crossing(from, next_non_blank) + finish[next_non_blank];
+      return work.final_column != 0 ? crossing(from, work.final_column) : 0;
+    };
+    if (wanted[c - 1] != kBlank) {
+      finish[c] = glyph_table[wanted[c - 1]].length + rest(after_writing(c));
+      next_non_blank = c;
+    } else {
+      finish[c] = rest(c);
+    }
+  }
+
+  int best = 0;
+  int best_cost = whole_row;
+  const int erase_length = static_cast<int>(kEraseToEndOfLine.size());
+  for (int e = 1; e <= columns; ++e) {
+    const int erase_cost = before_cost[e] + crossing(before_at[e], e) + erase_length + finish[e];
+    if (erase_cost < best_cost || (best != 0 && erase_cost == best_cost)) {
+      best_cost = erase_cost;
+      best = e;
+    }
+  }
+  if (bytes != nullptr) *bytes = best_cost;
   return best;
 }
 

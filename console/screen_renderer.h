@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -92,9 +93,10 @@ class ScreenRenderer {
   int drawn_columns() const;
 
   Row wanted_row(const TextScreen& screen, int row) const;
+  std::size_t changed_glyph_bytes(const TextScreen& screen) const;
   std::size_t changing_bytes_at_least(const TextScreen& screen) const;
-  void draw_rows(const TextScreen& screen, bool erase, std::string& out);
-  int best_erase_column(const RowWork& work);
+  bool draw_rows(const TextScreen& screen, bool erase, std::string& out, std::size_t limit = SIZE_MAX);
+  int best_erase_column(const RowWork& work, int* bytes = nullptr) const;
   int sweep(const RowWork& work, int erase_from, std::string* out);
   int cross(int row, int from, int to, int erase_from, const Row& shown, std::string* out);
   void show_notice(const std::string& notice, std::string& out);

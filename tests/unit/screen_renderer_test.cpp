@@ -914,9 +914,19 @@ INSTANTIATE_TEST_SUITE_P(
         DeltaCase{"ClearErasesInOneStep",
                   [](TextScreen& s) { for (int row = 1; row <= 3; ++row) { s.locate_cursor(row * 5, 1); s.write_text("hello"); } },
                   [](TextScreen& s) { s.clear_screen(); }, "\x1b[2J\x1b[H"},
-        // One row of text: erasing that row is shorter than erasing the screen.
-        DeltaCase{"ClearOfOneRowErasesTheRow", [](TextScreen& s) { s.write_text("hello"); },
-                  [](TextScreen& s) { s.clear_screen(); }, "\x1b[H\x1b[K"},
+        // The page drawn again with one cell changed: only that cell.
+        DeltaCase{"PageDrawnAgainWithOneChangeChangesThatCell",
+                  [](TextScreen& s) { for (int row = 1; row <= 3; ++row) { s.locate_cursor(row * 5, 1); s.write_text("hello"); } },
+                  [](TextScreen& s) {
+                    s.clear_screen();
+                    int row = 5;
+                    for (const char* text : {"hello", "hallo", "hello"}) {
+                      s.locate_cursor(row, 1);
+                      s.write_text(text);
+                      row += 5;
+                    }
+                  },
+                  "\x1b[10;2Ha\x1b[15;6H"},
         DeltaCase{"ScrollRedrawsTheMovedRows",
                   [](TextScreen& s) { s.locate_cursor(24, 1); s.write_text("x"); s.locate_cursor(24, 1); },
                   [](TextScreen& s) { s.end_line(); }, "\x1b[23Hx\x1b[24H\x1b[K"}),
