@@ -331,13 +331,13 @@ bool ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string
     if (on_terminal && row == cursor_row) continue;
     RowWork work{row, &shown_[row - 1], wanted_row(screen, row), 0};
     if (work.wanted == shown_[row - 1]) continue;
-    sweep(work, best_erase_column(work), &out);
+    sweep(work, best_erase_column(work), out);
     shown_[row - 1] = work.wanted;
     if (out.size() >= limit) return false;
   }
   if (on_terminal) {
     RowWork work{cursor_row, &shown_[cursor_row - 1], wanted_row(screen, cursor_row), cursor_column};
-    sweep(work, best_erase_column(work), &out);
+    sweep(work, best_erase_column(work), out);
     shown_[cursor_row - 1] = work.wanted;
   }
   return out.size() < limit;
@@ -348,7 +348,8 @@ bool ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string
 // and among erase columns the later one (least erased). Every column is
 // weighed in one pass each way: the bytes of writing the changed cells left
 // of it, and the bytes of writing the model's non-blank cells from it on
-// once the row's rest is erased. The costs are those sweep() then writes.
+// once the row's rest is erased; the bytes sweep() then writes. Sets
+// `bytes` (when given) to the bytes of the best choice.
 int ScreenRenderer::best_erase_column(const RowWork& work, int* bytes) const {
   const int columns = drawn_columns();
   const auto& glyph_table = glyphs();
@@ -428,57 +429,46 @@ int ScreenRenderer::best_erase_column(const RowWork& work, int* bytes) const {
   return best;
 }
 
-// Returns the bytes of drawing one row from left to right: each changed cell
-// written, or, from `erase_from` on (0: nowhere), the row erased with EL and
-// its non-blank cells written; then the cursor brought to the row's final
-// column. Appends those bytes to `out` and updates the terminal's state
-// unless `out` is null.
-int ScreenRenderer::sweep(const RowWork& work, int erase_from, std::string* out) {
+// Draws one row from left to right: each changed cell written, or, from
+// `erase_from` on (0: nowhere), the row erased with EL and its non-blank
+// cells written; then the cursor brought to the row's final column (0:
+// left where it is).
+void ScreenRenderer::sweep(const RowWork& work, int erase_from, std::string& out) {
   const Row& shown = *work.shown;
   const Row& wanted = work.wanted;
   const auto& glyph_table = glyphs();
   int column_at = cursor_row_ == work.row ? cursor_column_ : 0;  // 0: the cursor is elsewhere
-  int cost = 0;
   auto move = [&](int to) {
-    cost += cross(work.row, column_at, to, erase_from, shown, out);
+    cross(work.row, column_at, to, erase_from, shown, out);
     column_at = to;
   };
   for (int column = 1; column <= drawn_columns(); ++column) {
     if (column == erase_from) {
       move(column);
-      cost += static_cast<int>(kEraseToEndOfLine.size());
-      if (out != nullptr) {
-        *out += kEraseToEndOfLine;
-        flags_.erases = true;
-      }
+      out += kEraseToEndOfLine;
+      flags_.erases = true;
     }
     const bool erased = erase_from != 0 && column >= erase_from;
     const std::uint8_t code = wanted[column - 1];
     if (erased ? code == kBlank : code == shown[column - 1]) continue;
     move(column);
     const Glyph& glyph = glyph_table[code];
-    cost += glyph.length;
-    if (out != nullptr) {
-      out->append(glyph.bytes, static_cast<std::size_t>(glyph.length));
-      flags_.glyphs = true;
-    }
+    out.append(glyph.bytes, static_cast<std::size_t>(glyph.length));
+    flags_.glyphs = true;
     // After the terminal's last column a wrap is pending: position unknown.
     column_at = column >= terminal_columns_ ? 0 : column + 1;
   }
   if (work.final_column != 0) move(work.final_column);
-  if (out != nullptr) {
-    cursor_row_ = column_at == 0 ? 0 : work.row;
-    cursor_column_ = column_at;
-  }
-  return cost;
+  cursor_row_ = column_at == 0 ? 0 : work.row;
+  cursor_column_ = column_at;
 }
 
-// Returns the bytes that bring the cursor from `from` (0: unknown) to `to`
-// on `row`: none when it is there; else the shortest of writing the cells
-// in between again (as the terminal shows them: blank from `erase_from`
-// on), CUF and CUP. Appends them to `out` unless it is null.
-int ScreenRenderer::cross(int row, int from, int to, int erase_from, const Row& shown, std::string* out) {
-  if (from == to) return 0;
+// Brings the cursor from `from` (0: unknown) to `to` on `row`: nothing when
+// it is there; else the shortest of writing the cells in between again (as
+// the terminal shows them: blank from `erase_from` on), CUF and CUP, the
+// same choice as best_erase_column weighs.
+void ScreenRenderer::cross(int row, int from, int to, int erase_from, const Row& shown, std::string& out) {
+  if (from == to) return;
   const auto& glyph_table = glyphs();
   auto shown_code_at = [&](int column) {
     return erase_from != 0 && column >= erase_from ? kBlank : shown[column - 1];
@@ -494,24 +484,19 @@ int ScreenRenderer::cross(int row, int from, int to, int erase_from, const Row& 
     }
   }
   if (written < forward && written <= positioning) {
-    if (out != nullptr) {
-      for (int column = from; column < to; ++column) {
-        const Glyph& glyph = glyph_table[shown_code_at(column)];
-        out->append(glyph.bytes, static_cast<std::size_t>(glyph.length));
-      }
-      flags_.glyphs = true;
+    for (int column = from; column < to; ++column) {
+      const Glyph& glyph = glyph_table[shown_code_at(column)];
+      out.append(glyph.bytes, static_cast<std::size_t>(glyph.length));
     }
-    return written;
+    flags_.glyphs = true;
+    return;
   }
-  if (out != nullptr) {
-    if (forward < positioning) {
-      append_forward(to - from, *out);
-    } else {
-      append_positioning(row, to, *out);
-    }
-    ++flags_.moves;
+  if (forward < positioning) {
+    append_forward(to - from, out);
+  } else {
+    append_positioning(row, to, out);
   }
-  return std::min(forward, positioning);
+  ++flags_.moves;
 }
 
 // Shows the size notice from row 1 on an erased terminal, wrapped to its

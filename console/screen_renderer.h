@@ -97,8 +97,8 @@ class ScreenRenderer {
   std::size_t changing_bytes_at_least(const TextScreen& screen) const;
   bool draw_rows(const TextScreen& screen, bool erase, std::string& out, std::size_t limit = SIZE_MAX);
   int best_erase_column(const RowWork& work, int* bytes = nullptr) const;
-  int sweep(const RowWork& work, int erase_from, std::string* out);
-  int cross(int row, int from, int to, int erase_from, const Row& shown, std::string* out);
+  void sweep(const RowWork& work, int erase_from, std::string& out);
+  void cross(int row, int from, int to, int erase_from, const Row& shown, std::string& out);
   void show_notice(const std::string& notice, std::string& out);
   void place_cursor(int row, int column, std::string& out);
   void set_colours(std::string& out);
