@@ -1,7 +1,8 @@
 // The speed of the number text and the number syntax against the C
 // library's own routines on the same values: format_number against
 // snprintf "%.16Lg", parse_number_text against strtold. Each benchmark runs
-// once over the whole set of values per iteration.
+// once over the whole set of values per iteration. And one calculation's
+// pure work, the reference of the pipe figure.
 
 #include <benchmark/benchmark.h>
 
@@ -122,7 +123,28 @@ void strtold(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
 }
 
+// The program's own work for one calculation of the pipe figure: the typed
+// line parsed, the three lengths computed, the six numbers of the result
+// page formatted (the top wire once, the section twice, the vertical three
+// times), as the page shows them in metres.
+void one_calculation(benchmark::State& state) {
+  const std::string line = "14";
+  for (auto _ : state) {
+    const console::ParsedNumber parsed = console::parse_number_text(line.data(), line.size());
+    const app::AntennaDimensions d = app::compute_dimensions(runtime::store_single(parsed.value));
+    const Extended metres[6] = {static_cast<Extended>(d.top_wire_cm) / 100, static_cast<Extended>(d.section_cm) / 100,
+                                static_cast<Extended>(d.section_cm) / 100,  static_cast<Extended>(d.vertical_cm) / 100,
+                                static_cast<Extended>(d.vertical_cm) / 100, static_cast<Extended>(d.vertical_cm) / 100};
+    for (Extended value : metres) {
+      console::NumberText text = console::format_number(value, kLocation);
+      benchmark::DoNotOptimize(text);
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(format_number);
+BENCHMARK(one_calculation);
 BENCHMARK(snprintf_Lg);
 BENCHMARK(parse_number_text);
 BENCHMARK(strtold);

@@ -1,8 +1,9 @@
 // The program's figures at the terminal: idle cost, bytes and write calls per
 // page, response to Enter, start-up time and peak memory. Each figure is the
 // median of several runs and is printed with its ratio to a reference
-// measured in the same run: a goal, the page's minimum bytes, or `cat` of the
-// program's own bytes for that page through the same pseudo-terminal.
+// measured in the same run: a goal, the shortest byte stream for the same
+// change of screen, ncurses drawing the same pages in the same kind of
+// pseudo-terminal, or `cat` of the program's own bytes for that page.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -28,11 +29,22 @@
 #include <thread>
 #include <vector>
 
+#include "app/antenna_dimensions.h"
+#include "app/result_screen.h"
+#include "console/screen_renderer.h"
+#include "console/text_screen.h"
+#include "runtime/arithmetic.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/page_pictures.h"
 
 #ifndef BOBTALE_DEFAULT_BINARY
 #define BOBTALE_DEFAULT_BINARY "bobtale"
+#endif
+#ifndef BOBTALE_NCURSES_PAGES
+#define BOBTALE_NCURSES_PAGES "bobtale_ncurses_pages"
+#endif
+#ifndef BOBTALE_LAUNCH
+#define BOBTALE_LAUNCH "bobtale_launch"
 #endif
 
 namespace bench {
@@ -90,21 +102,137 @@ bool on_result_page(const PtySession& session) {
          shows_rows(session, kResultPage37);
 }
 
-// The least a terminal program can write for a page: each row's text from its
-// first to its last non-blank cell as UTF-8, and one cursor placement
-// ESC[row;colH to the first of them.
-std::size_t minimum_page_bytes(const std::vector<std::string>& rows) {
-  std::size_t total = 0;
-  for (int row = 1; row <= static_cast<int>(rows.size()); ++row) {
-    const std::string& text = rows[row - 1];
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    const std::size_t last = text.find_last_not_of(' ');
-    total += last + 1 - first;
-    // Leading blanks are ASCII, so the first non-blank cell is at column first + 1.
-    total += ("\x1b[" + std::to_string(row) + ";" + std::to_string(first + 1) + "H").size();
+// ---------------------------------------------------------------------------
+// The shortest byte stream for a change of screen, found by a search of its
+// own over what an xterm-compatible terminal offers every program: glyphs in
+// UTF-8 (blanks included), CUP ESC[r;cH and CUF ESC[nC in their shortest
+// forms (parameters of 1 left out), EL ESC[K, ED ESC[2J, and DECTCEM when
+// the cursor's visibility changes; the colours already set. No REP (not
+// every terminal has it), no CR, LF or CUB; after a glyph in the last column
+// the cursor's position is unknown, as a pending wrap leaves it.
+
+// A screen as the text of its 25 x 80 cells in UTF-8.
+using Cells = std::vector<std::vector<std::string>>;
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+
+Cells cells_of(const std::vector<std::string>& rows) {
+  Cells cells(kRows, std::vector<std::string>(kColumns, " "));
+  for (int row = 0; row < kRows && row < static_cast<int>(rows.size()); ++row) {
+    const std::string& text = rows[row];
+    int column = 0;
+    for (std::size_t i = 0; i < text.size() && column < kColumns; ++column) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      cells[row][column] = text.substr(i, length);
+      i += length;
+    }
   }
-  return total;
+  return cells;
+}
+
+struct CursorState {
+  int row;
+  int column;
+  bool shown;
+};
+
+int digits_of(int n) { return static_cast<int>(std::to_string(n).size()); }
+int cup_bytes(int row, int column) {
+  return 3 + (row > 1 ? digits_of(row) : 0) + (column > 1 ? 1 + digits_of(column) : 0);
+}
+int cuf_bytes(int count) { return 3 + (count > 1 ? digits_of(count) : 0); }
+
+constexpr int kUnreachable = 1 << 28;
+
+// The fewest bytes that bring one row from `from` to `to`, the cursor
+// starting in column `start` of the row (0: elsewhere) and ending in column
+// `end` (0: anywhere). A shortest path over (cells settled from the left,
+// cursor column or 0 for unknown, whether the row's rest has been erased).
+int row_bytes(int row, const std::vector<std::string>& from, const std::vector<std::string>& to, int start, int end) {
+  const int width = kColumns;
+  // bytes_to[c]: the glyph bytes of the wanted cells 1..c.
+  std::vector<int> bytes_to(width + 1, 0);
+  for (int c = 1; c <= width; ++c) bytes_to[c] = bytes_to[c - 1] + static_cast<int>(to[c - 1].size());
+  // Moving over settled cells (they show the wanted glyphs) from p to j.
+  auto move = [&](int p, int j) {
+    if (p == j) return 0;
+    int best = cup_bytes(row, j);
+    if (p > 0 && p < j) best = std::min({best, cuf_bytes(j - p), bytes_to[j - 1] - bytes_to[p - 1]});
+    return best;
+  };
+  // dist[k][p][erased]
+  std::vector<std::array<std::array<int, 2>, kColumns + 2>> dist(width + 1);
+  for (auto& per_column : dist)
+    for (auto& pair : per_column) pair = {kUnreachable, kUnreachable};
+  dist[0][start][0] = 0;
+  for (int k = 0; k < width; ++k) {
+    const int j = k + 1;
+    for (int erased = 0; erased <= 1; ++erased) {
+      for (int p = 0; p <= width + 1; ++p) {
+        const int here = dist[k][p][erased];
+        if (here >= kUnreachable) continue;
+        const std::string& showing = erased ? std::string(" ") : from[j - 1];
+        auto relax = [](int& slot, int value) { slot = std::min(slot, value); };
+        if (showing == to[j - 1]) relax(dist[j][p][erased], here);
+        relax(dist[j][j == width ? 0 : j + 1][erased], here + move(p, j) + static_cast<int>(to[j - 1].size()));
+        if (!erased) relax(dist[k][j][1], here + move(p, j) + 3);
+      }
+    }
+  }
+  int best = kUnreachable;
+  for (int p = 0; p <= width + 1; ++p) {
+    for (int erased = 0; erased <= 1; ++erased) {
+      if (dist[width][p][erased] >= kUnreachable) continue;
+      best = std::min(best, dist[width][p][erased] + (end != 0 ? move(p, end) : 0));
+    }
+  }
+  return best;
+}
+
+// The fewest bytes that change the terminal from one screen and cursor to
+// another: with or without ED first; rows in any order, the cursor's
+// starting row first when that helps and its final row last.
+std::size_t shortest_stream(const Cells& from, CursorState from_cursor, const Cells& to, CursorState to_cursor) {
+  const Cells blank(kRows, std::vector<std::string>(kColumns, " "));
+  int best = kUnreachable;
+  for (bool erase : {false, true}) {
+    const Cells& base = erase ? blank : from;
+    std::vector<int> free_bytes(kRows + 1, 0);
+    int changed_rows = 0;
+    int total_free = erase ? 4 : 0;
+    for (int row = 1; row <= kRows; ++row) {
+      if (base[row - 1] == to[row - 1]) continue;
+      ++changed_rows;
+      free_bytes[row] = row_bytes(row, base[row - 1], to[row - 1], 0, 0);
+      total_free += free_bytes[row];
+    }
+    const int sr = from_cursor.row;
+    const int er = to_cursor.row;
+    const bool start_row_changed = base[sr - 1] != to[sr - 1];
+    const bool end_row_changed = base[er - 1] != to[er - 1];
+    const int final_cup = cup_bytes(er, to_cursor.column);
+    // A: every row from an unknown position, then CUP.
+    best = std::min(best, total_free + final_cup);
+    // B: the starting row first from its position, then CUP.
+    const int start_gain = row_bytes(sr, base[sr - 1], to[sr - 1], from_cursor.column, 0) - free_bytes[sr];
+    best = std::min(best, total_free + start_gain + final_cup);
+    // C: the final row last, ending at the cursor.
+    const int end_gain = row_bytes(er, base[er - 1], to[er - 1], 0, to_cursor.column) - free_bytes[er];
+    best = std::min(best, total_free + end_gain);
+    if (sr != er) {
+      // D: both.
+      best = std::min(best, total_free + start_gain + end_gain);
+    } else if (changed_rows - (start_row_changed ? 1 : 0) == 0) {
+      // E: only the cursor's row, from its position to its end.
+      best = std::min(best, (erase ? 4 : 0) +
+                                row_bytes(sr, base[sr - 1], to[sr - 1], from_cursor.column, to_cursor.column));
+    }
+    (void)end_row_changed;
+  }
+  if (from_cursor.shown != to_cursor.shown) best += 6;  // ESC[?25l or ESC[?25h
+  return static_cast<std::size_t>(best);
 }
 
 // The program (or cat) as the direct child of the benchmark, leading the
@@ -232,19 +360,25 @@ int open_fifo_writer(const std::string& fifo) {
 // ---------------------------------------------------------------------------
 // One run of each kind.
 
-// What one session of the program through intro, a zero entry, 3.7 MHz and q
-// gave.
+// What one session of the program through intro, a zero entry, 3.7 MHz, a
+// key on the result page and a negative frequency gave.
 struct ProgramRun {
   double start_up_us = 0;          // exec to the complete introduction page
   std::string start_up_bytes;      // the bytes of that page
   std::size_t intro_bytes = 0;     // "0" Enter to the complete introduction page
   long intro_writes = 0;
+  std::size_t typed_bytes = 0;     // the bytes of typing "3.7", one key at a time
   std::size_t result_bytes = 0;    // Enter to the complete 3.7 MHz result page
   long result_writes = 0;
   std::string result_page_bytes;
   double response_us = 0;          // Enter written to the result page read back
+  std::size_t fresh_intro_bytes = 0;  // a key on the result page to a fresh introduction
   long peak_rss_kb = 0;
 };
+
+// Reads what is still on its way for a moment, so that a count of bytes
+// includes everything written for the screen just seen.
+void drain(PtySession& session) { session.wait_until([] { return false; }, kSettle); }
 
 ProgramRun run_program() {
   ProgramRun run;
@@ -263,22 +397,121 @@ ProgramRun run_program() {
   run.intro_bytes = session.output_bytes().size() - mark;
   run.intro_writes = write_calls(session.pid()) - writes;
 
-  session.type("3.7");
-  await(session, "the entry of 3.7", [&] { return at_prompt(session, "3.7"); });
-  std::this_thread::sleep_for(kSettle);
+  mark = session.output_bytes().size();
+  std::string typed;
+  for (char key : std::string("3.7")) {
+    typed += key;
+    session.type(std::string(1, key));
+    await(session, "the entry", [&] { return at_prompt(session, typed); });
+  }
+  drain(session);
+  run.typed_bytes = session.output_bytes().size() - mark;
   mark = session.output_bytes().size();
   writes = write_calls(session.pid());
   const auto enter = Clock::now();
   session.type("\r");
   await(session, "the result page", [&] { return on_result_page(session); });
   run.response_us = microseconds(Clock::now() - enter);
+  drain(session);
   run.result_page_bytes = session.output_bytes().substr(mark);
   run.result_bytes = run.result_page_bytes.size();
   run.result_writes = write_calls(session.pid()) - writes;
 
-  session.type("q");
+  mark = session.output_bytes().size();
+  session.type(" ");
+  await(session, "a fresh introduction page", [&] { return at_prompt(session); });
+  drain(session);
+  run.fresh_intro_bytes = session.output_bytes().size() - mark;
+
+  session.type("-1\r");
   run.peak_rss_kb = wait_for_end(session).ru_maxrss;
   return run;
+}
+
+// The bytes the renderer writes for the 3.7 MHz result page on a cleared
+// terminal (colours set, cursor hidden in row 1, column 1): the program
+// never shows that change of screen, so it is taken from its renderer.
+std::size_t renderer_result_page_on_cleared_screen() {
+  runtime::set_arithmetic_mode();
+  console::TextScreen screen;
+  console::ScreenRenderer renderer;
+  std::string out;
+  screen.clear_screen();
+  renderer.render(screen, out);
+  out.clear();
+  app::show_result_screen(screen, app::compute_dimensions(3.7f));
+  renderer.render(screen, out);
+  return out.size();
+}
+
+// What ncurses drawing the same pages gave (see ncurses_pages.cpp).
+struct NcursesRun {
+  std::size_t cleared_to_result = 0;
+  std::size_t typed_to_result = 0;
+  std::size_t result_to_intro = 0;
+  double response_us = 0;  // the key written to the result page read back
+};
+
+NcursesRun run_ncurses() {
+  NcursesRun run;
+  const char* binary = std::getenv("BOBTALE_NCURSES_PAGES");
+  PtySession session(std::vector<std::string>{binary ? binary : BOBTALE_NCURSES_PAGES}, direct_child());
+  await(session, "ncurses's cleared screen", [&] {
+    return !session.output_bytes().empty() && !session.cursor_visible() && shows_rows(session, {""});
+  });
+  drain(session);
+  std::size_t mark = session.output_bytes().size();
+  session.type(" ");
+  await(session, "ncurses's result page", [&] { return on_result_page(session); });
+  drain(session);
+  run.cleared_to_result = session.output_bytes().size() - mark;
+
+  session.type(" ");
+  await(session, "ncurses's introduction with 3.7", [&] { return at_prompt(session, "3.7"); });
+  drain(session);
+  mark = session.output_bytes().size();
+  const auto key = Clock::now();
+  session.type(" ");
+  await(session, "ncurses's result page again", [&] { return on_result_page(session); });
+  run.response_us = microseconds(Clock::now() - key);
+  drain(session);
+  run.typed_to_result = session.output_bytes().size() - mark;
+
+  mark = session.output_bytes().size();
+  session.type(" ");
+  await(session, "ncurses's fresh introduction", [&] { return at_prompt(session); });
+  drain(session);
+  run.result_to_intro = session.output_bytes().size() - mark;
+  session.type(" ");
+  wait_for_end(session);
+  return run;
+}
+
+// What the small parent reported of one program: the time from its fork to
+// the program's end and the program's peak resident memory.
+struct LaunchRun {
+  double us = 0;
+  long peak_rss_kb = 0;
+  std::string output;  // what the program wrote to the terminal
+};
+
+// Runs `argv` from the small parent in a pseudo-terminal, standard input
+// at its end (/dev/null): the program draws its introduction, finds the end
+// of input and ends.
+LaunchRun run_launched(TempDirectory& directory, const std::vector<std::string>& argv, int run) {
+  const std::string result = directory.file_with("launch-" + std::to_string(run), "");
+  const char* launcher = std::getenv("BOBTALE_LAUNCH");
+  std::vector<std::string> command = {launcher ? launcher : BOBTALE_LAUNCH, result, "/dev/null"};
+  command.insert(command.end(), argv.begin(), argv.end());
+  PtySession session(command, direct_child());
+  wait_for_end(session);
+  std::ifstream in(result);
+  long long ns = 0;
+  long rss = 0;
+  int status = -1;
+  if (!(in >> ns >> rss >> status)) throw std::runtime_error("the small parent gave no result");
+  if (status != 0) throw std::runtime_error(argv[0] + " ended with status " + std::to_string(status));
+  return {static_cast<double>(ns) / 1e3, rss, session.output_bytes()};
 }
 
 // What cat of the program's start-up bytes gave: the time from exec to the
@@ -387,52 +620,102 @@ void print_figure(const std::string& name, const std::vector<double>& values,
 
 int run_figures() {
   if (std::getenv("BOBTALE_BINARY") == nullptr) setenv("BOBTALE_BINARY", BOBTALE_DEFAULT_BINARY, 1);
+  const std::string binary = std::getenv("BOBTALE_BINARY");
   // A child that dies must not end the benchmark through a write to its terminal.
   signal(SIGPIPE, SIG_IGN);
   TempDirectory directory;
+  // BOBTALE_BENCH_RUNS sets fewer runs for a quick look.
+  const int timed_runs = std::getenv("BOBTALE_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("BOBTALE_BENCH_RUNS")))
+                                                            : kTimedRuns;
 
-  std::vector<double> start_up, cat_start_up, response, cat_response;
-  std::vector<double> rss, cat_rss;
-  std::vector<double> intro_bytes, result_bytes, intro_writes, result_writes;
-  for (int run = 0; run < kTimedRuns; ++run) {
+  std::vector<double> start_up, cat_start_up, response, cat_response, ncurses_response;
+  std::vector<double> launched, cat_launched, rss, cat_rss;
+  std::vector<double> intro_bytes, result_bytes, fresh_intro_bytes, typed_bytes, intro_writes, result_writes;
+  std::vector<double> ncurses_cleared, ncurses_typed, ncurses_fresh;
+  for (int run = 0; run < timed_runs; ++run) {
     const ProgramRun program = run_program();
     const std::string start_file =
         directory.file_with("start-" + std::to_string(run), program.start_up_bytes);
     const CatStartUp cat = run_cat_start_up(start_file);
     const double cat_us = run_cat_response(directory, program.result_page_bytes, run);
+    const NcursesRun ncurses = run_ncurses();
+    const LaunchRun ours = run_launched(directory, {binary}, run);
+    const std::string launched_file = directory.file_with("launched-" + std::to_string(run), ours.output);
+    const LaunchRun cat_run = run_launched(directory, {"cat", launched_file}, run);
 
     start_up.push_back(program.start_up_us);
     cat_start_up.push_back(cat.start_up_us);
     response.push_back(program.response_us);
     cat_response.push_back(cat_us);
-    rss.push_back(static_cast<double>(program.peak_rss_kb));
-    cat_rss.push_back(static_cast<double>(cat.peak_rss_kb));
+    ncurses_response.push_back(ncurses.response_us);
+    launched.push_back(ours.us);
+    cat_launched.push_back(cat_run.us);
+    rss.push_back(static_cast<double>(ours.peak_rss_kb));
+    cat_rss.push_back(static_cast<double>(cat_run.peak_rss_kb));
     intro_bytes.push_back(static_cast<double>(program.intro_bytes));
     result_bytes.push_back(static_cast<double>(program.result_bytes));
+    fresh_intro_bytes.push_back(static_cast<double>(program.fresh_intro_bytes));
+    typed_bytes.push_back(static_cast<double>(program.typed_bytes) / 3);
     intro_writes.push_back(static_cast<double>(program.intro_writes));
     result_writes.push_back(static_cast<double>(program.result_writes));
+    ncurses_cleared.push_back(static_cast<double>(ncurses.cleared_to_result));
+    ncurses_typed.push_back(static_cast<double>(ncurses.typed_to_result));
+    ncurses_fresh.push_back(static_cast<double>(ncurses.result_to_intro));
   }
 
-  const double intro_minimum = static_cast<double>(minimum_page_bytes(kIntroPage));
-  const double result_minimum = static_cast<double>(minimum_page_bytes(kResultPage37));
-  auto same = [](double value) { return std::vector<double>(kTimedRuns, value); };
+  // The screens of the three changes, as the operator sees them.
+  std::vector<std::string> typed_intro = kIntroPage;
+  typed_intro[kPromptRow - 1] += " 3.7";
+  const Cells blank = cells_of({});
+  const Cells intro = cells_of(kIntroPage);
+  const Cells typed = cells_of(typed_intro);
+  const Cells result = cells_of(kResultPage37);
+  const CursorState home_hidden{1, 1, false};
+  const CursorState result_cursor{23, 1, false};
+  const CursorState typed_cursor{kPromptRow, kEntryColumn + 3, true};
+  const CursorState intro_cursor{kPromptRow, kEntryColumn, true};
+  const double shortest_cleared = static_cast<double>(shortest_stream(blank, home_hidden, result, result_cursor));
+  const double shortest_typed = static_cast<double>(shortest_stream(typed, typed_cursor, result, result_cursor));
+  const double shortest_fresh = static_cast<double>(shortest_stream(result, result_cursor, intro, intro_cursor));
+  const double renderer_cleared = static_cast<double>(renderer_result_page_on_cleared_screen());
+  auto same = [timed_runs](double value) { return std::vector<double>(static_cast<std::size_t>(timed_runs), value); };
 
   std::printf("Terminal figures: median of %d runs (idle: %d runs); absolute values vary with\n"
               "the machine, the ratios count.\n",
-              kTimedRuns, kIdleRuns);
-  print_figure("bytes, \"0\" Enter to the introduction page", intro_bytes, same(intro_minimum),
-               "bytes", 0, "the page's minimum", "<= 1.15 x");
-  print_figure("bytes, Enter to the 3.7 MHz result page", result_bytes, same(result_minimum),
-               "bytes", 0, "the page's minimum", "<= 1.15 x");
+              timed_runs, kIdleRuns);
+  print_figure("bytes, cleared screen to the 3.7 MHz result page (renderer)", same(renderer_cleared),
+               same(shortest_cleared), "bytes", 0, "the shortest stream", "<= 1.01 x");
+  print_figure("bytes, introduction with 3.7 typed to the result page", result_bytes,
+               same(shortest_typed), "bytes", 0, "the shortest stream", "<= 1.01 x");
+  print_figure("bytes, result page to a fresh introduction", fresh_intro_bytes, same(shortest_fresh),
+               "bytes", 0, "the shortest stream", "<= 1.01 x");
+  print_figure("bytes, cleared screen to the result page, against ncurses", same(renderer_cleared),
+               ncurses_cleared, "bytes", 0, "ncurses", "<= 0.8 x");
+  print_figure("bytes, introduction with 3.7 typed to the result page, against ncurses", result_bytes,
+               ncurses_typed, "bytes", 0, "ncurses", "<= 0.8 x");
+  print_figure("bytes, result page to a fresh introduction, against ncurses", fresh_intro_bytes,
+               ncurses_fresh, "bytes", 0, "ncurses", "<= 0.8 x");
+  print_figure("bytes per typed character in the entry", typed_bytes, same(3), "bytes", 1, "the 3 byte goal",
+               "<= 1 x");
+  std::vector<std::string> zero_intro = kIntroPage;
+  zero_intro[kPromptRow - 1] += " 0";
+  const double shortest_zero = static_cast<double>(
+      shortest_stream(cells_of(zero_intro), CursorState{kPromptRow, kEntryColumn + 1, true}, intro, intro_cursor));
+  print_figure("bytes, \"0\" Enter to the introduction page", intro_bytes, same(shortest_zero), "bytes", 0,
+               "the shortest stream", "<= 1.01 x");
   print_figure("write calls, \"0\" Enter to the introduction page", intro_writes, same(1),
                "writes", 0, "its flush points", "1 per flush point");
   print_figure("write calls, Enter to the 3.7 MHz result page", result_writes, same(1), "writes",
                0, "its flush points", "1 per flush point");
+  print_figure("response, Enter to the complete 3.7 MHz result page", response, ncurses_response, "us", 0,
+               "ncurses drawing the same page", "<= 0.5 x");
   print_figure("response, Enter to the complete 3.7 MHz result page", response, cat_response,
-               "us", 0, "cat of the same bytes", "<= 1.5 x");
-  print_figure("start-up, exec to the complete introduction page", start_up, cat_start_up, "us",
-               0, "cat of the same bytes", "<= 2 x");
-  print_figure("peak resident memory (ru_maxrss)", rss, cat_rss, "KiB", 0, "cat", "<= 2 x");
+               "us", 0, "cat of the same bytes", "<= 1.0 x");
+  print_figure("start-up, exec to the complete introduction page (pty)", start_up, cat_start_up, "us",
+               0, "cat of the same bytes", "<= 1.0 x");
+  print_figure("start-up, fork to end from a small parent, input at its end", launched, cat_launched, "us",
+               0, "cat of the same bytes", "<= 1.0 x");
+  print_figure("peak resident memory (ru_maxrss, small parent)", rss, cat_rss, "KiB", 0, "cat", "<= 1.1 x");
   std::fflush(stdout);
 
   const std::vector<IdleRun> idle = run_idle(kIdleRuns);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <string_view>
+#include <vector>
 
 #include "console/code_page_437.h"
 
@@ -17,6 +18,7 @@ constexpr std::string_view kTextColours = "\x1b[0;37;40m";  // SGR: light grey o
 constexpr std::string_view kResetColours = "\x1b[0m";       // SGR reset
 constexpr std::string_view kEraseDisplay = "\x1b[2J";       // ED 2: whole screen
 constexpr std::string_view kEraseToEndOfLine = "\x1b[K";    // EL 0: cursor to line end
+constexpr std::string_view kHandBackLineEnd = "\r\n";  // CR LF: column 1 of the next row, scrolling
 constexpr char kBell = '\a';
 
 // The UTF-8 bytes of one code page 437 glyph.
@@ -60,6 +62,45 @@ int positioning_length(int row, int column) {
   return length;
 }
 
+// Returns the length of the shortest CUF sequence over `count` columns:
+// "ESC[C" for one, "ESC[nC" for more.
+int forward_length(int count) { return count == 1 ? 3 : 3 + digit_count(count); }
+
+// Appends the shortest CUF sequence over `count` columns.
+void append_forward(int count, std::string& out) {
+  out += "\x1b[";
+  if (count > 1) out += std::to_string(count);
+  out += 'C';
+}
+
+// Splits the notice into lines of at most `width` cells at its blanks; a
+// word longer than a line is cut.
+std::vector<std::string> wrap_at_blanks(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() <= static_cast<std::size_t>(width)) {
+      line += ' ';
+      line += word;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+    while (word.size() > static_cast<std::size_t>(width)) {
+      lines.push_back(word.substr(0, static_cast<std::size_t>(width)));
+      word.erase(0, static_cast<std::size_t>(width));
+    }
+    line = word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 // Appends the shortest CUP sequence to (row, column).
 void append_positioning(int row, int column, std::string& out) {
   out += "\x1b[";
@@ -72,6 +113,26 @@ void append_positioning(int row, int column, std::string& out) {
 }
 
 }  // namespace
+
+TerminalSize needed_terminal_size(const TextScreen& screen) {
+  TerminalSize needed{screen.cursor_row(), screen.cursor_column()};
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (shown_code(screen.cell(row, column).character) == kBlank) continue;
+      needed.rows = std::max(needed.rows, row);
+      needed.columns = std::max(needed.columns, column);
+    }
+  }
+  return needed;
+}
+
+std::string terminal_size_notice(TerminalSize needed, TerminalSize terminal) {
+  // The pages are made for 80 x 24 (row 25 is never needed by them); that
+  // is what is asked for, or the full screen when row 25 holds text.
+  const int rows = needed.rows > kTextAreaRows ? kScreenRows : kTextAreaRows;
+  return "bobtale needs a terminal of " + std::to_string(kScreenColumns) + " x " + std::to_string(rows) +
+         "; this one is " + std::to_string(terminal.columns) + " x " + std::to_string(terminal.rows) + ".";
+}
 
 void ScreenRenderer::set_terminal_size(int rows, int columns) {
   rows = std::max(rows, 1);
@@ -88,42 +149,99 @@ void ScreenRenderer::invalidate() {
   cursor_mark_shown_.reset();
   cursor_row_ = 0;
   cursor_column_ = 0;
+  notice_shown_.clear();
+  notice_rows_ = 0;
 }
 
 int ScreenRenderer::drawn_rows() const { return std::min(terminal_rows_, kScreenRows); }
 
 int ScreenRenderer::drawn_columns() const { return std::min(terminal_columns_, kScreenColumns); }
 
-// Returns whether a drawn cell of `row` differs from what the terminal shows.
-bool ScreenRenderer::row_changed(const TextScreen& screen, int row) const {
+// Returns the glyph codes the model wants on the drawn columns of `row`.
+ScreenRenderer::Row ScreenRenderer::wanted_row(const TextScreen& screen, int row) const {
+  Row wanted = shown_[row - 1];
   for (int column = 1; column <= drawn_columns(); ++column) {
-    if (shown_code(screen.cell(row, column).character) != shown_[row - 1][column - 1]) return true;
+    wanted[column - 1] = shown_code(screen.cell(row, column).character);
   }
-  return false;
+  return wanted;
 }
 
 void ScreenRenderer::render(const TextScreen& screen, std::string& out) {
-  const bool erase = !content_known_ || screen.clear_count() != clears_drawn_;
-  bool cells_changed = erase;
-  for (int row = 1; row <= drawn_rows() && !cells_changed; ++row) cells_changed = row_changed(screen, row);
-
-  if (cells_changed) {
-    // Hidden while drawing, so that the mark never flickers across the page.
-    if (cursor_mark_shown_ != false) set_cursor_mark(false, out);
-    set_colours(out);
-    if (erase) erase_terminal(out);
-    clears_drawn_ = screen.clear_count();
-    content_known_ = true;
-    for (int row = 1; row <= drawn_rows(); ++row) draw_row(screen, row, out);
+  // A terminal of the model's size or larger shows every cell.
+  const bool fits_any_screen = terminal_rows_ >= kScreenRows && terminal_columns_ >= kScreenColumns;
+  const TerminalSize needed = fits_any_screen ? TerminalSize{1, 1} : needed_terminal_size(screen);
+  if (needed.rows > terminal_rows_ || needed.columns > terminal_columns_) {
+    const std::string notice = terminal_size_notice(needed, {terminal_rows_, terminal_columns_});
+    if (notice != notice_shown_) show_notice(notice, out);
+    for (; beeps_sounded_ < screen.beep_count(); ++beeps_sounded_) out += kBell;
+    return;
   }
+  if (!notice_shown_.empty()) {
+    // The page comes back in full over the notice.
+    notice_shown_.clear();
+    notice_rows_ = 0;
+    content_known_ = false;
+  }
+
+  const bool erase = !content_known_ || screen.clear_count() != clears_drawn_;
+  drawing_.clear();
+  flags_ = {};
+  if (erase && content_known_) {
+    // A cleared model on a terminal of known content: erasing and drawing
+    // the page, or changing the cells that differ, whichever is shorter.
+    // A page drawn again exactly as it was is drawn again in full, so that
+    // the operator's key is seen to have been taken.
+    // Changing the cells without erasing cannot cost less than these
+    // bounds, a quick one and a close one. It is tried only when the quick
+    // one is under half of the erasing: a page drawn on another page is
+    // then not weighed twice (the time goes into the response), and a page
+    // drawn on itself, or nearly so, is still changed cell by cell.
+    const std::size_t quick_bound = changed_glyph_bytes(screen);
+    const auto shown_before = shown_;
+    const int row_before = cursor_row_;
+    const int column_before = cursor_column_;
+    draw_rows(screen, true, drawing_);
+    if (2 * quick_bound < drawing_.size()) {
+      const auto shown_erased = shown_;
+      const int row_erased = cursor_row_;
+      const int column_erased = cursor_column_;
+      const DrawFlags flags_erased = flags_;
+      shown_ = shown_before;
+      cursor_row_ = row_before;
+      cursor_column_ = column_before;
+      flags_ = {};
+      alternative_.clear();
+      const bool shorter = changing_bytes_at_least(screen) < drawing_.size() &&
+                           draw_rows(screen, false, alternative_, drawing_.size()) && !alternative_.empty();
+      if (shorter) {
+        drawing_.swap(alternative_);
+      } else {
+        shown_ = shown_erased;
+        cursor_row_ = row_erased;
+        cursor_column_ = column_erased;
+        flags_ = flags_erased;
+      }
+    }
+  } else {
+    draw_rows(screen, erase, drawing_);
+  }
+  content_known_ = true;
+  clears_drawn_ = screen.clear_count();
+
+  const bool cells_drawn = flags_.glyphs || flags_.erases;
+  // The mark is hidden while drawing moves the cursor across the page, so
+  // that it never flickers there. A glyph written where the cursor stands,
+  // or one move (then perhaps an erase that leaves the cursor where it is
+  // wanted) needs no hiding.
+  const bool crosses_page = (flags_.glyphs && flags_.moves > 0) || flags_.moves > 1;
+  const bool hide = cursor_mark_shown_.has_value() ? (*cursor_mark_shown_ && crosses_page) : !drawing_.empty();
+  if (hide) set_cursor_mark(false, out);
+  if (cells_drawn) set_colours(out);
+  out += drawing_;
 
   for (; beeps_sounded_ < screen.beep_count(); ++beeps_sounded_) out += kBell;
 
-  // The mark can only stand on a cell the terminal shows.
-  const int row = screen.cursor_row();
-  const int column = screen.cursor_column();
-  const bool on_terminal = row <= drawn_rows() && column <= drawn_columns();
-  if (on_terminal && (row != cursor_row_ || column != cursor_column_)) place_cursor(row, column, out);
+  const bool on_terminal = screen.cursor_row() <= drawn_rows() && screen.cursor_column() <= drawn_columns();
   const bool mark_wanted = on_terminal && screen.is_cursor_visible();
   if (cursor_mark_shown_ != mark_wanted) set_cursor_mark(mark_wanted, out);
 }
@@ -132,106 +250,271 @@ void ScreenRenderer::finish(const TextScreen& screen, std::string& out) {
   render(screen, out);
   out += kResetColours;
   colours_known_ = false;
-  const int row = std::min(screen.cursor_row(), drawn_rows());
-  const int column = std::min(screen.cursor_column(), drawn_columns());
-  place_cursor(row, column, out);
+  // The row where whatever writes next starts, and whether reaching it
+  // scrolls the terminal.
+  int row = 0;
+  if (!notice_shown_.empty()) {
+    row = notice_rows_ + 1;
+  } else {
+    row = std::min(screen.cursor_row(), drawn_rows());
+    if (std::min(screen.cursor_column(), drawn_columns()) > 1) ++row;
+  }
+  if (row <= terminal_rows_) {
+    place_cursor(row, 1, out);
+  } else {
+    place_cursor(terminal_rows_, 1, out);
+    out += kHandBackLineEnd;
+    content_known_ = false;  // the terminal scrolled
+  }
   set_cursor_mark(true, out);
 }
 
-// Erases the whole terminal in the text colours; every cell is then blank
-// and the cursor stays where it was.
-void ScreenRenderer::erase_terminal(std::string& out) {
-  assert(colours_known_);
-  out += kEraseDisplay;
-  for (auto& row : shown_) row.fill(kBlank);
-}
-
-// Draws the changed cells of one row: unchanged gaps are written through
-// when that is shorter than a new positioning, and a changed tail of blanks
-// is erased in one step when that is shorter than writing it.
-void ScreenRenderer::draw_row(const TextScreen& screen, int row, std::string& out) {
-  const int columns = drawn_columns();
-  std::array<std::uint8_t, kScreenColumns> wanted{};
-  for (int column = 1; column <= columns; ++column) {
-    wanted[column - 1] = shown_code(screen.cell(row, column).character);
-  }
-  auto changed = [&](int column) { return wanted[column - 1] != shown_[row - 1][column - 1]; };
-
-  int last_changed = 0;
-  for (int column = columns; column >= 1 && last_changed == 0; --column) {
-    if (changed(column)) last_changed = column;
-  }
-  if (last_changed == 0) return;
-
-  // The blank tail: the columns from `tail` to the row's end that are all
-  // blank in the model. Its changed cells may be erased by EL instead.
-  int tail = columns + 1;
-  while (tail > 1 && wanted[tail - 2] == kBlank) --tail;
-  int erase_from = 0;
-  if (last_changed >= tail) {
-    int first_in_tail = tail;
-    while (!changed(first_in_tail)) ++first_in_tail;
-    // Writing the blanks leaves the cursor after them; when the output
-    // position is there, erasing costs a positioning back to it as well.
-    const int written_length = last_changed - first_in_tail + 1;  // one byte per blank
-    int erase_length = static_cast<int>(kEraseToEndOfLine.size());
-    if (screen.cursor_row() == row && screen.cursor_column() == last_changed + 1) {
-      erase_length += positioning_length(row, last_changed + 1);
-    }
-    if (written_length > erase_length) {
-      erase_from = first_in_tail;
-      last_changed = 0;
-      for (int column = first_in_tail - 1; column >= 1 && last_changed == 0; --column) {
-        if (changed(column)) last_changed = column;
+// Returns at most the bytes that change the terminal's cells to the
+// model's without erasing the screen, counted quickly: per changed row a
+// cursor move (3 bytes) into it, the glyphs of its changed non-blank cells
+// and, for its cells that change to blanks, a byte each or 3 for EL.
+std::size_t ScreenRenderer::changed_glyph_bytes(const TextScreen& screen) const {
+  const auto& glyph_table = glyphs();
+  std::size_t bytes = 0;
+  for (int row = 1; row <= drawn_rows(); ++row) {
+    bool changed = false;
+    int blanked = 0;
+    for (int column = 1; column <= drawn_columns(); ++column) {
+      const std::uint8_t code = shown_code(screen.cell(row, column).character);
+      if (code == shown_[row - 1][column - 1]) continue;
+      changed = true;
+      if (code == kBlank) {
+        ++blanked;
+      } else {
+        bytes += static_cast<std::size_t>(glyph_table[code].length);
       }
     }
+    // Blanks cost a byte each, or EL's three for all of them.
+    if (changed) bytes += 3 + static_cast<std::size_t>(std::min(blanked, 3));
   }
-
-  for (int column = 1; column <= last_changed; ++column) {
-    if (!changed(column)) continue;
-    move_to(row, column, out);
-    write_cell(row, column, wanted[column - 1], out);
-  }
-  if (erase_from != 0) erase_to_end_of_row(row, erase_from, out);
+  return bytes;
 }
 
-// Brings the terminal cursor to (row, column) for writing: by writing the
-// unchanged cells in between when the cursor is on the row to the left and
-// that is no longer than a positioning, else by an absolute positioning.
-void ScreenRenderer::move_to(int row, int column, std::string& out) {
-  if (cursor_row_ == row && cursor_column_ == column) return;
-  if (cursor_row_ == row && cursor_column_ >= 1 && cursor_column_ < column) {
-    int gap_length = 0;
-    for (int c = cursor_column_; c < column; ++c) gap_length += glyphs()[shown_[row - 1][c - 1]].length;
-    if (gap_length <= positioning_length(row, column)) {
-      for (int c = cursor_column_; c < column; ++c) write_cell(row, c, shown_[row - 1][c - 1], out);
-      return;
+// Returns at most the bytes that change the terminal's cells to the
+// model's without erasing the screen: each changed row's cheapest drawing,
+// the cursor's row counted as if it were drawn first and last.
+std::size_t ScreenRenderer::changing_bytes_at_least(const TextScreen& screen) const {
+  const int cursor_row = screen.cursor_row();
+  const bool on_terminal = cursor_row <= drawn_rows() && screen.cursor_column() <= drawn_columns();
+  std::size_t bytes = 0;
+  for (int row = 1; row <= drawn_rows(); ++row) {
+    const bool final_row = on_terminal && row == cursor_row;
+    RowWork work{row, &shown_[row - 1], wanted_row(screen, row), final_row ? screen.cursor_column() : 0};
+    if (!final_row && work.wanted == shown_[row - 1]) continue;
+    int row_bytes = 0;
+    best_erase_column(work, &row_bytes);
+    bytes += static_cast<std::size_t>(row_bytes);
+  }
+  return bytes;
+}
+
+// Draws every changed row of the drawn area (after erasing the terminal
+// when `erase`), the row of the output position last so that its drawing
+// can end where the cursor is wanted. Gives up, returning false, as soon as
+// `out` holds `limit` bytes or more; the terminal's state is then unknown
+// to the caller's choice (it restores its own).
+bool ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string& out, std::size_t limit) {
+  if (erase) {
+    out += kEraseDisplay;
+    flags_.erases = true;
+    for (auto& row : shown_) row.fill(kBlank);
+  }
+  const int cursor_row = screen.cursor_row();
+  const int cursor_column = screen.cursor_column();
+  const bool on_terminal = cursor_row <= drawn_rows() && cursor_column <= drawn_columns();
+  for (int row = 1; row <= drawn_rows(); ++row) {
+    if (on_terminal && row == cursor_row) continue;
+    RowWork work{row, &shown_[row - 1], wanted_row(screen, row), 0};
+    if (work.wanted == shown_[row - 1]) continue;
+    sweep(work, best_erase_column(work), out);
+    shown_[row - 1] = work.wanted;
+    if (out.size() >= limit) return false;
+  }
+  if (on_terminal) {
+    RowWork work{cursor_row, &shown_[cursor_row - 1], wanted_row(screen, cursor_row), cursor_column};
+    sweep(work, best_erase_column(work), out);
+    shown_[cursor_row - 1] = work.wanted;
+  }
+  return out.size() < limit;
+}
+
+// Returns the column from which EL makes the row's drawing shortest, or 0
+// when writing the changed cells alone is shortest; on a tie no erase wins,
+// and among erase columns the later one (least erased). Every column is
+// weighed in one pass each way: the bytes of writing the changed cells left
+// of it, and the bytes of writing the model's non-blank cells from it on
+// once the row's rest is erased; the bytes sweep() then writes. Sets
+// `bytes` (when given) to the bytes of the best choice.
+int ScreenRenderer::best_erase_column(const RowWork& work, int* bytes) const {
+  const int columns = drawn_columns();
+  const auto& glyph_table = glyphs();
+  const Row& shown = *work.shown;
+  const Row& wanted = work.wanted;
+  bool any_erasable = false;  // a cell that changes to a blank
+  for (int c = 1; c <= columns && !any_erasable; ++c) {
+    any_erasable = wanted[c - 1] == kBlank && shown[c - 1] != kBlank;
+  }
+  if (!any_erasable && bytes == nullptr) return 0;
+  // written_to[c]: the glyph bytes of the model's cells 1..c. Cells crossed
+  // by writing them again show the model's glyphs (unchanged, or erased
+  // and blank in the model), so one sum serves every crossing.
+  std::array<int, kScreenColumns + 1> written_to{};
+  for (int c = 1; c <= columns; ++c) written_to[c] = written_to[c - 1] + glyph_table[wanted[c - 1]].length;
+  auto crossing = [&](int from, int to) {
+    if (from == to) return 0;
+    const int positioning = positioning_length(work.row, to);
+    if (from == 0 || from > to) return positioning;
+    const int written = written_to[to - 1] - written_to[from - 1];
+    const int forward = forward_length(to - from);
+    if (written < forward && written <= positioning) return written;
+    return std::min(forward, positioning);
+  };
+  auto after_writing = [&](int column) { return column >= terminal_columns_ ? 0 : column + 1; };
+
+  // Left to right without erasing: the bytes so far and the cursor's
+  // column as each column is reached.
+  std::array<int, kScreenColumns + 2> before_cost{};
+  std::array<int, kScreenColumns + 2> before_at{};
+  int at = cursor_row_ == work.row ? cursor_column_ : 0;
+  int cost = 0;
+  for (int c = 1; c <= columns; ++c) {
+    before_cost[c] = cost;
+    before_at[c] = at;
+    if (wanted[c - 1] == shown[c - 1]) continue;
+    cost += crossing(at, c) + glyph_table[wanted[c - 1]].length;
+    at = after_writing(c);
+  }
+  const int whole_row = cost + (work.final_column != 0 ? crossing(at, work.final_column) : 0);
+  if (!any_erasable) {
+    *bytes = whole_row;
+    return 0;
+  }
+
+  // Right to left once erased: finish[c] is the bytes of writing the
+  // non-blank cells from column c on (and reaching the final column) with
+  // the cursor standing on column c.
+  std::array<int, kScreenColumns + 2> finish{};
+  int next_non_blank = 0;  // the first non-blank model cell right of c; 0: none
+  for (int c = columns; c >= 1; --c) {
+    // What follows once the cursor stands at `from`, with no non-blank cell
+    // before next_non_blank.
+    auto rest = [&](int from) {
+      if (next_non_blank != 0) return crossing(from, next_non_blank) + finish[next_non_blank];
+      return work.final_column != 0 ? crossing(from, work.final_column) : 0;
+    };
+    if (wanted[c - 1] != kBlank) {
+      finish[c] = glyph_table[wanted[c - 1]].length + rest(after_writing(c));
+      next_non_blank = c;
+    } else {
+      finish[c] = rest(c);
     }
   }
-  place_cursor(row, column, out);
-}
 
-// Writes one cell's glyph at the terminal cursor, which stands on it. After
-// the terminal's last column the cursor is in the pending-wrap state, so its
-// position counts as unknown until the next positioning.
-void ScreenRenderer::write_cell(int row, int column, std::uint8_t code, std::string& out) {
-  assert(cursor_row_ == row && cursor_column_ == column);
-  const Glyph& glyph = glyphs()[code];
-  out.append(glyph.bytes, static_cast<std::size_t>(glyph.length));
-  shown_[row - 1][column - 1] = code;
-  if (column >= terminal_columns_) {
-    cursor_row_ = 0;
-    cursor_column_ = 0;
-  } else {
-    cursor_column_ = column + 1;
+  int best = 0;
+  int best_cost = whole_row;
+  const int erase_length = static_cast<int>(kEraseToEndOfLine.size());
+  for (int e = 1; e <= columns; ++e) {
+    const int erase_cost = before_cost[e] + crossing(before_at[e], e) + erase_length + finish[e];
+    if (erase_cost < best_cost || (best != 0 && erase_cost == best_cost)) {
+      best_cost = erase_cost;
+      best = e;
+    }
   }
+  if (bytes != nullptr) *bytes = best_cost;
+  return best;
 }
 
-// Blanks the row from `column` to its end with EL; the cursor stays.
-void ScreenRenderer::erase_to_end_of_row(int row, int column, std::string& out) {
-  move_to(row, column, out);
-  out += kEraseToEndOfLine;
-  for (int c = column; c <= drawn_columns(); ++c) shown_[row - 1][c - 1] = kBlank;
+// Draws one row from left to right: each changed cell written, or, from
+// `erase_from` on (0: nowhere), the row erased with EL and its non-blank
+// cells written; then the cursor brought to the row's final column (0:
+// left where it is).
+void ScreenRenderer::sweep(const RowWork& work, int erase_from, std::string& out) {
+  const Row& shown = *work.shown;
+  const Row& wanted = work.wanted;
+  const auto& glyph_table = glyphs();
+  int column_at = cursor_row_ == work.row ? cursor_column_ : 0;  // 0: the cursor is elsewhere
+  auto move = [&](int to) {
+    cross(work.row, column_at, to, erase_from, shown, out);
+    column_at = to;
+  };
+  for (int column = 1; column <= drawn_columns(); ++column) {
+    if (column == erase_from) {
+      move(column);
+      out += kEraseToEndOfLine;
+      flags_.erases = true;
+    }
+    const bool erased = erase_from != 0 && column >= erase_from;
+    const std::uint8_t code = wanted[column - 1];
+    if (erased ? code == kBlank : code == shown[column - 1]) continue;
+    move(column);
+    const Glyph& glyph = glyph_table[code];
+    out.append(glyph.bytes, static_cast<std::size_t>(glyph.length));
+    flags_.glyphs = true;
+    // After the terminal's last column a wrap is pending: position unknown.
+    column_at = column >= terminal_columns_ ? 0 : column + 1;
+  }
+  if (work.final_column != 0) move(work.final_column);
+  cursor_row_ = column_at == 0 ? 0 : work.row;
+  cursor_column_ = column_at;
+}
+
+// Brings the cursor from `from` (0: unknown) to `to` on `row`: nothing when
+// it is there; else the shortest of writing the cells in between again (as
+// the terminal shows them: blank from `erase_from` on), CUF and CUP, the
+// same choice as best_erase_column weighs.
+void ScreenRenderer::cross(int row, int from, int to, int erase_from, const Row& shown, std::string& out) {
+  if (from == to) return;
+  const auto& glyph_table = glyphs();
+  auto shown_code_at = [&](int column) {
+    return erase_from != 0 && column >= erase_from ? kBlank : shown[column - 1];
+  };
+  const int positioning = positioning_length(row, to);
+  int written = positioning + 1;
+  int forward = positioning + 1;
+  if (from != 0 && from < to) {
+    forward = forward_length(to - from);
+    written = 0;
+    for (int column = from; column < to && written <= positioning; ++column) {
+      written += glyph_table[shown_code_at(column)].length;
+    }
+  }
+  if (written < forward && written <= positioning) {
+    for (int column = from; column < to; ++column) {
+      const Glyph& glyph = glyph_table[shown_code_at(column)];
+      out.append(glyph.bytes, static_cast<std::size_t>(glyph.length));
+    }
+    flags_.glyphs = true;
+    return;
+  }
+  if (forward < positioning) {
+    append_forward(to - from, out);
+  } else {
+    append_positioning(row, to, out);
+  }
+  ++flags_.moves;
+}
+
+// Shows the size notice from row 1 on an erased terminal, wrapped to its
+// width, with the cursor mark hidden.
+void ScreenRenderer::show_notice(const std::string& notice, std::string& out) {
+  if (cursor_mark_shown_ != false) set_cursor_mark(false, out);
+  set_colours(out);
+  out += kEraseDisplay;
+  const std::vector<std::string> lines = wrap_at_blanks(notice, terminal_columns_);
+  notice_rows_ = std::min(static_cast<int>(lines.size()), terminal_rows_);
+  for (int row = 1; row <= notice_rows_; ++row) {
+    append_positioning(row, 1, out);
+    out += lines[static_cast<std::size_t>(row - 1)];
+  }
+  cursor_row_ = 0;  // after the last column a wrap may be pending
+  cursor_column_ = 0;
+  notice_shown_ = notice;
+  content_known_ = false;
 }
 
 // Places the terminal cursor with an absolute positioning (CUP).

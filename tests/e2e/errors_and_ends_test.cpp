@@ -52,8 +52,9 @@ TEST_P(RunTimeError, IsReportedOnTheRowBelowTheEntryAndEndsTheProgram) {
   EXPECT_EQ(session.row_text(18, true).substr(0, 25), report);
   EXPECT_EQ(colour_differences(session), "");
   EXPECT_TRUE(session.cursor_visible());
-  EXPECT_EQ(session.cursor_row(), 18);
-  EXPECT_EQ(session.cursor_column(), 26);
+  // Handed back on a line of its own, below the report.
+  EXPECT_EQ(session.cursor_row(), 19);
+  EXPECT_EQ(session.cursor_column(), 1);
   EXPECT_TRUE(terminal_handed_back(session));
 }
 

@@ -28,15 +28,6 @@ const std::string& result_row(int row) {
   return test_support::kResultPage37Picture[static_cast<size_t>(row - 1)];
 }
 
-// The first `count` cells of a row, trailing blanks removed, as a narrower terminal shows it.
-std::string first_cells(const std::string& row, size_t count) {
-  std::vector<std::string> cells = cells_of(row);
-  cells.resize(std::min(count, cells.size()));
-  std::string text;
-  for (const std::string& cell : cells) text += cell;
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 void expect_modes_restored(const PtySession& session) {
   const std::optional<termios> now = session.termios_now();
   ASSERT_TRUE(now.has_value());
@@ -118,20 +109,19 @@ TEST(Suspend, TstpThenContRepaintsThePageAndKeysStillWork) {
   expect_modes_restored(session);
 }
 
-TEST(Resize, ASmallerTerminalShowsTheTopLeftAndTheFullSizeShowsThePageAgain) {
+TEST(Resize, ASmallerTerminalShowsTheSizeNoticeAndTheFullSizeShowsThePageAgain) {
   PtySession session;
   ASSERT_TRUE(wait_for_prompt(session));
   session.type("3.7\r");
   ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
 
   session.resize(20, 60);
-  ASSERT_TRUE(session.wait_until("the page cut at 60 columns", [&] {
-    return session.row_text(6) == first_cells(result_row(6), 60) &&
-           session.row_text(1) == result_row(1);
+  ASSERT_TRUE(session.wait_until("the size notice", [&] {
+    return session.row_text(1) == "bobtale needs a terminal of 80 x 24; this one is 60 x 20.";
   }));
-  // Nothing wrapped onto the next row and nothing scrolled.
-  EXPECT_EQ(session.row_text(7), first_cells(result_row(7), 60));
-  EXPECT_EQ(session.row_text(3), result_row(3));
+  // Nothing of the page is left, nothing wrapped and nothing scrolled.
+  for (int row = 2; row <= 20; ++row) EXPECT_EQ(session.row_text(row), "") << "row " << row;
+  EXPECT_FALSE(session.cursor_visible());
 
   session.resize(25, 80);
   ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz)) << "the whole page again";

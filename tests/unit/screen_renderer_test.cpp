@@ -6,9 +6,12 @@
 #include <vterm.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,7 +108,10 @@ class OutputChecker {
  public:
   OutputChecker(int rows, int columns) : rows_(rows), columns_(columns) {}
 
-  void check(std::string_view bytes) {
+  // Checks the bytes of a render; `line_end_allowed` for those of the
+  // hand-back, which may end with CR LF.
+  void check(std::string_view bytes, bool line_end_allowed = false) {
+    line_end_allowed_ = line_end_allowed;
     std::size_t i = 0;
     while (i < bytes.size()) {
       const auto byte = static_cast<unsigned char>(bytes[i]);
@@ -113,6 +119,12 @@ class OutputChecker {
         i = check_sequence(bytes, i);
       } else if (byte == 0x07) {
         ++i;
+      } else if (line_end_allowed_ && bytes.substr(i, 2) == "\r\n") {
+        // The hand-back's new line, on the terminal's last row only.
+        EXPECT_EQ(row_, rows_) << "a line end that does not need to scroll";
+        column_ = 1;
+        wrap_pending_ = false;
+        i += 2;
       } else if (byte < 0x20 || byte == 0x7F) {
         ADD_FAILURE() << "raw control byte " << int(byte) << " at " << i;
         ++i;
@@ -149,6 +161,13 @@ class OutputChecker {
       column_ = column;
       wrap_pending_ = false;
       positioned_ = true;
+    } else if (final_byte == 'C') {
+      const int count = parameters.empty() ? 1 : std::stoi(std::string(parameters));
+      EXPECT_NE(parameters, "1") << "not the shortest forward move";
+      EXPECT_TRUE(positioned_) << "forward move from an unknown position";
+      EXPECT_FALSE(wrap_pending_) << "forward move while a wrap is pending";
+      EXPECT_LE(column_ + count, columns_) << "forward move past the last column";
+      column_ += count;
     } else if (final_byte == 'm') {
       EXPECT_TRUE(parameters == "0;37;40" || parameters == "0") << parameters;
     } else if (final_byte == 'l' || final_byte == 'h') {
@@ -187,16 +206,74 @@ class OutputChecker {
 
   int rows_;
   int columns_;
+  bool line_end_allowed_ = false;
   int row_ = 1;
   int column_ = 1;
   bool wrap_pending_ = false;
   bool positioned_ = false;
 };
 
+// The lines of the notice a terminal too small for the screen shows from
+// row 1, or none when the terminal shows every non-blank cell and the
+// cursor. The notice asks for 80 x 24, or 80 x 25 when row 25 holds text,
+// names the terminal's size (columns x rows) and is broken at its blanks
+// into lines that fit the width.
+std::optional<std::vector<std::string>> expected_notice(const TextScreen& screen, int rows, int columns) {
+  int needed_rows = screen.cursor_row();
+  int needed_columns = screen.cursor_column();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (kCodePage437Glyphs[screen.cell(row, column).character] == U' ') continue;
+      needed_rows = std::max(needed_rows, row);
+      needed_columns = std::max(needed_columns, column);
+    }
+  }
+  if (needed_rows <= rows && needed_columns <= columns) return std::nullopt;
+  const std::string text = "bobtale needs a terminal of 80 x " + std::string(needed_rows == 25 ? "25" : "24") +
+                           "; this one is " + std::to_string(columns) + " x " + std::to_string(rows) + ".";
+  std::vector<std::string> lines{""};
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    std::string& line = lines.back();
+    if (line.empty()) {
+      line = word;
+    } else if (line.size() + 1 + word.size() <= static_cast<std::size_t>(columns)) {
+      line += " " + word;
+    } else {
+      lines.push_back(word);
+    }
+    while (lines.back().size() > static_cast<std::size_t>(columns)) {
+      const std::string rest = lines.back().substr(static_cast<std::size_t>(columns));
+      lines.back().resize(static_cast<std::size_t>(columns));
+      lines.push_back(rest);
+    }
+  }
+  if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
+  return lines;
+}
+
 // Expects the terminal to show the model: every cell's character and
 // colours (light grey on black, also outside the model on a larger
 // terminal), the cursor's position and visibility, and one bell per beep.
+// A terminal too small for the model shows the size notice instead, with
+// the cursor mark hidden.
 void expect_terminal_shows(const Terminal& terminal, const TextScreen& screen) {
+  if (const auto notice = expected_notice(screen, terminal.rows(), terminal.columns())) {
+    for (int row = 1; row <= terminal.rows(); ++row) {
+      const std::string line = row <= static_cast<int>(notice->size()) ? (*notice)[row - 1] : "";
+      for (int column = 1; column <= terminal.columns(); ++column) {
+        const char32_t expected = column <= static_cast<int>(line.size()) ? char32_t(line[column - 1]) : U' ';
+        const VTermScreenCell cell = terminal.cell(row, column);
+        ASSERT_EQ(terminal.shown(row, column), expected) << "notice cell " << row << "," << column;
+        ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx == 7) << row << "," << column;
+        ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == 0) << row << "," << column;
+      }
+    }
+    EXPECT_FALSE(terminal.cursor_visible()) << "the cursor mark shown over the notice";
+    EXPECT_EQ(terminal.bells(), static_cast<int>(screen.beep_count()));
+    EXPECT_EQ(terminal.lines_scrolled_off(), 0) << "the terminal scrolled by itself";
+    return;
+  }
   for (int row = 1; row <= terminal.rows(); ++row) {
     for (int column = 1; column <= terminal.columns(); ++column) {
       const bool in_model = row <= kScreenRows && column <= kScreenColumns;
@@ -239,7 +316,7 @@ class Seam {
   std::string finish(const TextScreen& screen) {
     std::string out;
     renderer_.finish(screen, out);
-    checker_.check(out);
+    checker_.check(out, true);
     terminal_.feed(out);
     return out;
   }
@@ -581,6 +658,152 @@ TEST(ScreenRendererSeam, FinishResetsColoursAndShowsTheCursor) {
   EXPECT_EQ(seam.terminal().cursor().col, 0);
 }
 
+// The hand-back from a drawn model whose output position is at (row,
+// column) on a terminal of the given size: the exact bytes, where the cursor
+// stands afterwards and how many rows the terminal scrolled.
+struct HandBackCase {
+  const char* name;
+  int terminal_rows;
+  int row;
+  int column;
+  std::string expected;
+  int end_row;
+  int scrolled;
+};
+
+void PrintTo(const HandBackCase& c, std::ostream* os) { *os << c.name; }
+
+class RendererHandBackTest : public ::testing::TestWithParam<HandBackCase> {};
+
+TEST_P(RendererHandBackTest, LeavesTheCursorInColumnOneOfAFreshRow) {
+  const HandBackCase& c = GetParam();
+  TextScreen screen;
+  Seam seam(c.terminal_rows, kScreenColumns);
+  screen.clear_screen();
+  screen.locate_cursor(10, 1);
+  screen.write_text("page text");
+  screen.locate_cursor(c.row, c.column);
+  seam.render(screen);
+  EXPECT_EQ(seam.finish(screen), c.expected);
+  EXPECT_TRUE(seam.terminal().cursor_visible());
+  EXPECT_EQ(seam.terminal().cursor().row + 1, c.end_row);
+  EXPECT_EQ(seam.terminal().cursor().col + 1, 1);
+  EXPECT_EQ(seam.terminal().lines_scrolled_off(), c.scrolled);
+  // The page itself is unchanged (scrolled up by as many rows).
+  EXPECT_EQ(seam.terminal().shown(10 - c.scrolled, 1), U'p');
+  EXPECT_EQ(seam.terminal().shown(10 - c.scrolled, 9), U't');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RendererHandBackTest,
+    ::testing::Values(
+        // After Q: already in column 1 of row 23.
+        HandBackCase{"InColumnOneStays", 25, 23, 1, "\x1b[0m\x1b[23H\x1b[?25h", 23, 0},
+        // After the report line on row 18, which leaves the cursor in column 26.
+        HandBackCase{"AfterTheReportLineToTheNextRow", 25, 18, 26, "\x1b[0m\x1b[19H\x1b[?25h", 19, 0},
+        HandBackCase{"LastModelRowOnALargerTerminal", 30, 25, 10, "\x1b[0m\x1b[26H\x1b[?25h", 26, 0},
+        // The next row is off the terminal: a line end scrolls one row.
+        HandBackCase{"LastRowScrollsOnce", 25, 25, 10, "\x1b[0m\x1b[25H\r\n\x1b[?25h", 25, 1},
+        HandBackCase{"LastRowOfAShorterTerminal", 24, 24, 5, "\x1b[0m\x1b[24H\r\n\x1b[?25h", 24, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The notice on terminals too small for the 3.7 MHz result page, and the
+// page itself on those just large enough.
+struct SizeCase {
+  int rows;
+  int columns;
+  std::vector<std::string> notice;  // empty: the page is shown
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.columns << "x" << c.rows; }
+
+class RendererSizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(RendererSizeTest, ShowsTheNoticeUntilTheTerminalFitsThePage) {
+  const SizeCase& c = GetParam();
+  TextScreen screen;
+  draw_result_page(screen);
+  screen.locate_cursor(23, 1);
+  Seam seam(c.rows, c.columns);
+  seam.render(screen);
+  expect_terminal_shows(seam.terminal(), screen);
+  EXPECT_EQ(seam.renderer().showing_size_notice(), !c.notice.empty());
+  for (int row = 1; row <= static_cast<int>(c.notice.size()); ++row) {
+    std::string shown;
+    for (int column = 1; column <= c.columns; ++column) shown += static_cast<char>(seam.terminal().shown(row, column));
+    EXPECT_EQ(shown.substr(0, shown.find_last_not_of(' ') + 1), c.notice[row - 1]) << "row " << row;
+  }
+  if (c.notice.empty()) return;
+
+  // Keys keep changing the model meanwhile; the notice stays, untouched.
+  screen.locate_cursor(16, 57);
+  screen.write_text("3.7");
+  screen.locate_cursor(23, 1);
+  screen.set_cursor_visible(true);
+  EXPECT_EQ(seam.render(screen), "");
+  expect_terminal_shows(seam.terminal(), screen);
+
+  // Growing to 80 x 24 brings the page back, as the model shows it now.
+  Terminal larger(24, 80);
+  seam.renderer().set_terminal_size(24, 80);
+  std::string out;
+  seam.renderer().render(screen, out);
+  OutputChecker(24, 80).check(out);
+  larger.feed(out);
+  expect_terminal_shows(larger, screen);
+  EXPECT_FALSE(seam.renderer().showing_size_notice());
+  EXPECT_TRUE(larger.cursor_visible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RendererSizeTest,
+    ::testing::Values(
+        SizeCase{20, 60, {"bobtale needs a terminal of 80 x 24; this one is 60 x 20."}},
+        SizeCase{24, 40, {"bobtale needs a terminal of 80 x 24;", "this one is 40 x 24."}},
+        SizeCase{5, 12, {"bobtale", "needs a", "terminal of", "80 x 24;", "this one is"}},
+        SizeCase{3, 5, {"bobta", "le", "needs"}},
+        // 23 rows hide only the cursor's row; 76 columns the ends of rows 10, 14 and 20.
+        SizeCase{22, 80, {"bobtale needs a terminal of 80 x 24; this one is 80 x 22."}},
+        SizeCase{24, 76, {"bobtale needs a terminal of 80 x 24; this one is 76 x 24."}},
+        // Just large enough: every non-blank cell and the cursor are shown.
+        SizeCase{23, 77, {}}),
+    [](const auto& info) {
+      return "Terminal" + std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
+    });
+
+TEST(ScreenRendererSeam, NoticeAsksForRow25WhenItHoldsText) {
+  TextScreen screen;
+  Seam seam(24, 80);
+  screen.locate_cursor(25, 1);
+  screen.write_text("bottom");
+  screen.locate_cursor(1, 1);
+  seam.render(screen);
+  expect_terminal_shows(seam.terminal(), screen);
+  std::string row_one;
+  for (int column = 1; column <= 80; ++column) row_one += static_cast<char>(seam.terminal().shown(1, column));
+  EXPECT_EQ(row_one.substr(0, row_one.find_last_not_of(" ") + 1), "bobtale needs a terminal of 80 x 25; this one is 80 x 24.");
+}
+
+TEST(ScreenRendererSeam, FinishOverTheNoticeLeavesItWithTheCursorBelow) {
+  TextScreen screen;
+  draw_result_page(screen);
+  Seam seam(24, 40);
+  seam.render(screen);
+  EXPECT_EQ(seam.finish(screen), "\x1b[0m\x1b[3H\x1b[?25h");
+  EXPECT_TRUE(seam.terminal().cursor_visible());
+  EXPECT_EQ(seam.terminal().cursor().row, 2);
+  EXPECT_EQ(seam.terminal().cursor().col, 0);
+  EXPECT_EQ(seam.terminal().shown(2, 1), U't');
+
+  // A notice that fills the terminal: the line end scrolls once.
+  Seam tiny(3, 5);
+  tiny.render(screen);
+  EXPECT_EQ(tiny.finish(screen), "\x1b[0m\x1b[3H\r\n\x1b[?25h");
+  EXPECT_EQ(tiny.terminal().lines_scrolled_off(), 1);
+  EXPECT_EQ(tiny.terminal().cursor().row, 2);
+  EXPECT_EQ(tiny.terminal().cursor().col, 0);
+}
+
 // Exact output of small changes, from a cleared, drawn model with the
 // cursor hidden at row 1, column 1.
 struct DeltaCase {
@@ -619,12 +842,31 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TextScreen& s) { s.locate_cursor(1, 1); s.write_text("q"); s.locate_cursor(1, 2); }, ""},
         DeltaCase{"CursorMoveWhileHidden", nullptr, [](TextScreen& s) { s.locate_cursor(10, 20); }, "\x1b[10;20H"},
         DeltaCase{"CursorToColumnOne", nullptr, [](TextScreen& s) { s.locate_cursor(10, 1); }, "\x1b[10H"},
-        DeltaCase{"CursorOnRowOne", nullptr, [](TextScreen& s) { s.locate_cursor(1, 5); }, "\x1b[;5H"},
+        // From column 1, four columns forward (CUF, 4 bytes) beat ESC[;5H.
+        DeltaCase{"CursorOnRowOne", nullptr, [](TextScreen& s) { s.locate_cursor(1, 5); }, "\x1b[4C"},
+        DeltaCase{"FarAlongRowOneForward", nullptr, [](TextScreen& s) { s.locate_cursor(1, 50); }, "\x1b[49C"},
         DeltaCase{"CursorShownOnly", nullptr, [](TextScreen& s) { s.set_cursor_visible(true); }, "\x1b[?25h"},
         DeltaCase{"CursorMoveWhileShown", [](TextScreen& s) { s.set_cursor_visible(true); },
                   [](TextScreen& s) { s.locate_cursor(3, 5); }, "\x1b[3;5H"},
         DeltaCase{"EchoAtTheShownCursor", [](TextScreen& s) { s.set_cursor_visible(true); s.locate_cursor(3, 5); },
-                  [](TextScreen& s) { s.write_text("X"); }, "\x1b[?25lX\x1b[?25h"},
+                  [](TextScreen& s) { s.write_text("X"); }, "X"},
+        // A typed character is its glyph alone, at most 3 bytes of UTF-8.
+        DeltaCase{"TypedAccentAtTheShownCursor", [](TextScreen& s) { s.set_cursor_visible(true); s.locate_cursor(16, 57); },
+                  [](TextScreen& s) { s.write_text("\x82"); }, "\xC3\xA9"},
+        DeltaCase{"TypedBoxGlyphAtTheShownCursor", [](TextScreen& s) { s.set_cursor_visible(true); s.locate_cursor(16, 57); },
+                  [](TextScreen& s) { s.write_text("\xC4"); }, "\xE2\x94\x80"},
+        // The cursor then moves to the next row: the mark is hidden meanwhile.
+        DeltaCase{"EchoInTheLastColumnHidesTheMark",
+                  [](TextScreen& s) { s.set_cursor_visible(true); s.locate_cursor(5, 80); },
+                  [](TextScreen& s) { s.write_text("X"); }, "\x1b[?25lX\x1b[6H\x1b[?25h"},
+        // One move to where the cursor is wanted, then an erase: no hiding.
+        DeltaCase{"EraseBehindTheShownCursorMovesOnce",
+                  [](TextScreen& s) { s.set_cursor_visible(true); s.locate_cursor(3, 5); s.write_text("X"); },
+                  [](TextScreen& s) { s.write_text("\x1d \x1d"); }, "\x1b[3;5H\x1b[K"},
+        DeltaCase{"DrawingElsewhereHidesTheShownMark",
+                  [](TextScreen& s) { s.set_cursor_visible(true); s.locate_cursor(3, 5); },
+                  [](TextScreen& s) { s.locate_cursor(10, 10); s.write_text("Q"); s.locate_cursor(3, 5); },
+                  "\x1b[?25l\x1b[10;10HQ\x1b[3;5H\x1b[?25h"},
         DeltaCase{"BeepOnly", nullptr, [](TextScreen& s) { s.write_text("\a\a"); }, "\a\a"},
         DeltaCase{"OneCharacterAway", nullptr, [](TextScreen& s) { s.locate_cursor(3, 5); s.write_text("X"); },
                   "\x1b[3;5HX"},
@@ -640,7 +882,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x1b[2;10Ha  b"},
         DeltaCase{"LongGapPositioned", nullptr,
                   [](TextScreen& s) { s.locate_cursor(2, 10); s.write_text("a"); s.locate_cursor(2, 50); s.write_text("b"); },
-                  "\x1b[2;10Ha\x1b[2;50Hb"},
+                  "\x1b[2;10Ha\x1b[39Cb"},
+        // Unchanged cells crossed forward: nine ASCII cells (9 bytes) by
+        // ESC[9C, two box cells (6 bytes) by ESC[2C, one (3 bytes) by ESC[C.
+        DeltaCase{"UnchangedTextCrossedForward", [](TextScreen& s) { s.locate_cursor(2, 1); s.write_text(letters(20)); },
+                  [](TextScreen& s) { s.locate_cursor(2, 2); s.write_text("x"); s.locate_cursor(2, 12); s.write_text("y"); },
+                  "\x1b[2;2Hx\x1b[9Cy"},
+        DeltaCase{"UnchangedBoxCellsCrossedForward",
+                  [](TextScreen& s) { s.locate_cursor(2, 1); s.write_text("\xC4\xC4\xC4\xC4\xC4\xC4"); },
+                  [](TextScreen& s) { s.locate_cursor(2, 1); s.write_text("x"); s.locate_cursor(2, 4); s.write_text("y"); s.locate_cursor(2, 6); s.write_text("z"); },
+                  "\x1b[2Hx\x1b[2Cy\x1b[Cz"},
+        DeltaCase{"BlankRunInsideARowCrossedForward", nullptr,
+                  [](TextScreen& s) { s.locate_cursor(15, 10); s.write_text("a        b"); },
+                  "\x1b[15;10Ha\x1b[8Cb"},
         DeltaCase{"ColumnEightyThenNextRow", nullptr, [](TextScreen& s) { s.locate_cursor(5, 80); s.write_text("AB"); },
                   "\x1b[5;80HA\x1b[6HB"},
         DeltaCase{"LastCellOfTheScreen", nullptr, [](TextScreen& s) { s.locate_cursor(25, 80); s.write_text("Z"); },
@@ -657,11 +911,25 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TextScreen& s) { s.locate_cursor(3, 1); s.write_text("abcdefghijkl"); },
                   [](TextScreen& s) { s.locate_cursor(3, 6); s.write_text("       "); s.locate_cursor(9, 1); },
                   "\x1b[3;6H\x1b[K\x1b[9H"},
-        DeltaCase{"ClearErasesInOneStep", [](TextScreen& s) { s.write_text("hello"); },
+        DeltaCase{"ClearErasesInOneStep",
+                  [](TextScreen& s) { for (int row = 1; row <= 3; ++row) { s.locate_cursor(row * 5, 1); s.write_text("hello"); } },
                   [](TextScreen& s) { s.clear_screen(); }, "\x1b[2J\x1b[H"},
+        // The page drawn again with one cell changed: only that cell.
+        DeltaCase{"PageDrawnAgainWithOneChangeChangesThatCell",
+                  [](TextScreen& s) { for (int row = 1; row <= 3; ++row) { s.locate_cursor(row * 5, 1); s.write_text("hello"); } },
+                  [](TextScreen& s) {
+                    s.clear_screen();
+                    int row = 5;
+                    for (const char* text : {"hello", "hallo", "hello"}) {
+                      s.locate_cursor(row, 1);
+                      s.write_text(text);
+                      row += 5;
+                    }
+                  },
+                  "\x1b[10;2Ha\x1b[15;6H"},
         DeltaCase{"ScrollRedrawsTheMovedRows",
                   [](TextScreen& s) { s.locate_cursor(24, 1); s.write_text("x"); s.locate_cursor(24, 1); },
-                  [](TextScreen& s) { s.end_line(); }, "\x1b[23Hx\x1b[24H \x1b[24H"}),
+                  [](TextScreen& s) { s.end_line(); }, "\x1b[23Hx\x1b[24H\x1b[K"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
