@@ -26,8 +26,6 @@ using runtime::Extended;
 constexpr unsigned kSeed = 3700;
 constexpr int kGeneratedFrequencies = 24;
 constexpr int kGeneratedTexts = 40;
-// Any check location serves: the values are all finite.
-constexpr std::uint32_t kLocation = 0;
 
 // Frequencies the operator types, from the pages' worked values.
 constexpr float kTypicalFrequencies[] = {3.7f, 14.2f, 1000.0f, 10000.0f, 0.0001f, 1e-30f, 7.05f, 28.5f};
@@ -136,7 +134,7 @@ void one_calculation(benchmark::State& state) {
                                 static_cast<Extended>(d.section_cm) / 100,  static_cast<Extended>(d.vertical_cm) / 100,
                                 static_cast<Extended>(d.vertical_cm) / 100, static_cast<Extended>(d.vertical_cm) / 100};
     for (Extended value : metres) {
-      console::NumberText text = console::format_number(value, kLocation);
+      console::NumberText text = console::format_number(value);
       benchmark::DoNotOptimize(text);
     }
   }

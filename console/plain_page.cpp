@@ -1,11 +1,34 @@
 #include "console/plain_page.h"
 
+#include <array>
+
 #include "console/code_page_437.h"
 
 namespace console {
 namespace {
 
+// The UTF-8 bytes of one cell as plain text.
+struct PlainGlyph {
+  char bytes[3];
+  std::uint8_t length;
+};
+
 bool shows_blank(std::uint8_t code) { return code == kBlank || code == 0x00 || code == 0xFF; }
+
+// Returns the plain-text glyphs of all 256 codes, built once: codes 0 and
+// 255 as the blank, every other code as its code page 437 glyph.
+const std::array<PlainGlyph, 256>& plain_glyphs() {
+  static const std::array<PlainGlyph, 256> table = [] {
+    std::array<PlainGlyph, 256> built{};
+    for (int code = 0; code < 256; ++code) {
+      const auto byte = static_cast<std::uint8_t>(code);
+      built[code].length =
+          static_cast<std::uint8_t>(encode_glyph_utf8(shows_blank(byte) ? kBlank : byte, built[code].bytes));
+    }
+    return built;
+  }();
+  return table;
+}
 
 // Returns the last column of `row` that is not blank, 0 for a blank row.
 int last_shown_column(const TextScreen& screen, int row) {
@@ -18,22 +41,29 @@ int last_shown_column(const TextScreen& screen, int row) {
 }  // namespace
 
 void write_plain_page(const TextScreen& screen, std::string& out) {
-  out.clear();
+  std::array<int, kScreenRows> columns{};
   int last_row = 0;
-  for (int row = kScreenRows; row >= 1 && last_row == 0; --row) {
-    if (last_shown_column(screen, row) != 0) last_row = row;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    columns[row - 1] = last_shown_column(screen, row);
+    if (columns[row - 1] != 0) last_row = row;
   }
+  // Three bytes at most per cell, a line feed per row and the empty line,
+  // built in place: the page is written often when input comes from a pipe.
+  char text[kScreenRows * (3 * kScreenColumns + 1) + 1];
+  char* end = text;
+  const std::array<PlainGlyph, 256>& glyphs = plain_glyphs();
   for (int row = 1; row <= last_row; ++row) {
-    const int columns = last_shown_column(screen, row);
-    for (int column = 1; column <= columns; ++column) {
-      const std::uint8_t code = screen.cell(row, column).character;
-      char glyph[4];
-      const int length = encode_glyph_utf8(shows_blank(code) ? kBlank : code, glyph);
-      out.append(glyph, static_cast<std::size_t>(length));
+    for (int column = 1; column <= columns[row - 1]; ++column) {
+      const PlainGlyph& glyph = glyphs[screen.cell(row, column).character];
+      end[0] = glyph.bytes[0];
+      end[1] = glyph.bytes[1];
+      end[2] = glyph.bytes[2];
+      end += glyph.length;
     }
-    out += '\n';
+    *end++ = '\n';
   }
-  out += '\n';
+  *end++ = '\n';
+  out.assign(text, static_cast<std::size_t>(end - text));
 }
 
 }  // namespace console

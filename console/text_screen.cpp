@@ -1,7 +1,10 @@
 #include "console/text_screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstddef>
+#include <initializer_list>
 
 namespace console {
 
@@ -20,6 +23,21 @@ constexpr std::uint8_t kCursorUp = 30;        // RS
 constexpr std::uint8_t kCursorDown = 31;      // US
 
 constexpr int kTabWidth = 8;
+
+// The ten control bytes that act instead of being shown, as a table of all
+// 256 bytes.
+constexpr auto kControlBytes = [] {
+  std::array<bool, 256> table{};
+  for (const std::uint8_t byte : {kBell, kHorizontalTab, kLineFeed, kVerticalTab, kFormFeed,
+                                  kCarriageReturn, kCursorRight, kCursorLeft, kCursorUp, kCursorDown}) {
+    table[byte] = true;
+  }
+  return table;
+}();
+
+// Returns whether a byte is a control byte. Every control byte is below 32,
+// so the text of the pages passes the first test alone.
+bool is_control_byte(std::uint8_t byte) { return byte < 32 && kControlBytes[byte]; }
 
 // Returns whether `row` is a row of the screen (1 to 25).
 bool is_row_in_range(int row) { return row >= 1 && row <= kScreenRows; }
@@ -157,7 +175,26 @@ void TextScreen::print_text(ScreenText text) {
 }
 
 void TextScreen::write_text(ScreenText text) {
-  for (char byte : text) write_byte(static_cast<std::uint8_t>(byte));
+  const auto* next = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto* const end = next + text.size();
+  while (next < end) {
+    if (is_control_byte(*next)) {
+      write_byte(*next++);
+      continue;
+    }
+    // A run of characters up to the row's end is stored in one go; the
+    // wrap after column 80 is the same as for a single character.
+    const auto room = static_cast<std::ptrdiff_t>(kScreenColumns - cursor_column_ + 1);
+    const std::uint8_t* const limit = end - next < room ? end : next + room;
+    const std::uint8_t* run_end = next + 1;
+    while (run_end < limit && !is_control_byte(*run_end)) ++run_end;
+    ScreenCell* const cell = &cells_[cursor_row_ - 1][cursor_column_ - 1];
+    const auto length = static_cast<int>(run_end - next);
+    for (int i = 0; i < length; ++i) cell[i] = ScreenCell{next[i], kTextAttribute};
+    next = run_end;
+    cursor_column_ += length;
+    if (cursor_column_ > kScreenColumns) new_line();
+  }
 }
 
 void TextScreen::end_line() { write_text("\r"); }

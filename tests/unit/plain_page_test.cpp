@@ -1,0 +1,58 @@
+// The screen as plain text: rows without trailing blanks, blank rows at the
+// end left out, one empty line, and every cell as its glyph.
+
+#include "console/plain_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace console {
+namespace {
+
+struct PlainCase {
+  const char* name;
+  int row;  // where `written` goes, from column 1; 0 for nothing
+  std::string written;
+  std::string expected;
+};
+
+TEST(PlainPage, WritesEachCellAsItsGlyphAndCutsTheBlanks) {
+  using namespace std::string_literals;
+  const PlainCase cases[] = {
+      {"a blank screen", 0, "", "\n"},
+      {"one row", 1, "Q", "Q\n\n"},
+      {"blank rows above are kept", 3, "x  ", "\n\nx\n\n"},
+      {"codes 0 and 255 are blanks, also at the end", 1, "a\0b\xff"s, "a b\n\n"},
+      {"a row of only 0 and 255 is blank", 2, "\0\xff\0"s, "\n"},
+      {"box characters and symbols", 1, "\xDA\xC4\xBF\x08\x01", "┌─┐◘☺\n\n"},
+      {"the last row", 25, "end", std::string(24, '\n') + "end\n\n"},
+  };
+  for (const PlainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextScreen screen;
+    if (c.row != 0) {
+      ASSERT_TRUE(screen.locate_cursor(c.row, 1));
+      screen.write_text(c.written);
+    }
+    std::string out = "left over";
+    write_plain_page(screen, out);
+    EXPECT_EQ(out, c.expected);
+    for (const unsigned char byte : out) EXPECT_TRUE(byte >= 32 || byte == '\n') << int(byte);
+  }
+}
+
+TEST(PlainPage, AFullRowOfWideGlyphsFits) {
+  TextScreen screen;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    ASSERT_TRUE(screen.locate_cursor(row, 1));
+    // A full block is 3 bytes; rows 24 and 25 stop one short of the scroll.
+    screen.write_text(std::string(row >= kTextAreaRows ? 79 : 80, '\xDB'));
+  }
+  std::string out;
+  write_plain_page(screen, out);
+  EXPECT_EQ(out.size(), 23u * (80 * 3 + 1) + 2 * (79 * 3 + 1) + 1);
+}
+
+}  // namespace
+}  // namespace console
