@@ -32,16 +32,16 @@ void end_lines(console::TextScreen& screen, int count) {
 }  // namespace
 
 void show_intro_screen(console::TextScreen& screen) {
-  end_lines(screen, 1);               // row 1 empty
-  print_line(screen, kTitleText);     // row 2
-  end_lines(screen, 2);               // rows 3 and 4 empty
+  end_lines(screen, 1);                   // row 1 empty
+  print_line(screen, kTitleText);         // row 2
+  end_lines(screen, 2);                   // rows 3 and 4 empty
   print_line(screen, kDescriptionLine1);  // row 5
   print_line(screen, kDescriptionLine2);  // row 6
-  end_lines(screen, 1);               // row 7 empty
-  print_line(screen, kGainLine);      // row 8
-  end_lines(screen, 2);               // rows 9 and 10 empty
-  print_line(screen, kWarningLine);   // row 11
-  end_lines(screen, 4);               // rows 12 to 15 empty
+  end_lines(screen, 1);                   // row 7 empty
+  print_line(screen, kGainLine);          // row 8
+  end_lines(screen, 2);                   // rows 9 and 10 empty
+  print_line(screen, kWarningLine);       // row 11
+  end_lines(screen, 4);                   // rows 12 to 15 empty
 }
 
 }  // namespace app

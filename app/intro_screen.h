@@ -9,7 +9,8 @@
 namespace app {
 
 // The title, shared with the result page: from column 25.
-inline constexpr std::string_view kTitleText = "                        The BOBTALE CURTAIN antenna.";
+inline constexpr std::string_view kTitleText =
+    "                        The BOBTALE CURTAIN antenna.";
 
 // The question for the frequency; the operator types from column 57.
 inline constexpr std::string_view kFrequencyPrompt =

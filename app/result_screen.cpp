@@ -19,11 +19,13 @@ using namespace std::string_view_literals;
 // corner, BF/C0/D9/DA corners, C1/C2 tees, C3 left tee, C4 horizontal,
 // C5 cross, DB full block.
 constexpr std::string_view kTopWire =
-    "       \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "       "
+    "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF"sv;
 constexpr std::string_view kVerticals =
     "       \xB3                          \xB3                          \xB3"sv;
+// clang-format off
 constexpr std::string_view kTuningRows[] = {
     // row 13
     "                                  \xC5 Variable condenser of minimum 6 mm."sv,
@@ -46,6 +48,7 @@ constexpr std::string_view kTuningRows[] = {
     // row 20
     "   The antenna is to be tuned for minimal SWR by the coil and condencer unit."sv,
 };
+// clang-format on
 constexpr std::string_view kClosingLine =
     "Push Q to end, or any other button for a new calculation."sv;
 constexpr std::string_view kUnitText = "m."sv;
@@ -68,19 +71,23 @@ struct ValueItem {
 };
 
 // The lengths above the top wire: the whole wire, then each section.
+// clang-format off
 constexpr ValueItem kTopValues[] = {
     {3, 32, &AntennaDimensions::top_wire_cm, kTopWireShown, kTopWireItem},
     {5, 18, &AntennaDimensions::section_cm, kLeftSectionShown, kLeftSectionItem},
     {5, 45, &AntennaDimensions::section_cm, kRightSectionShown, kRightSectionItem},
 };
+// clang-format on
 
 // The vertical lengths: they overwrite blanks of row 10, one column right
 // of each vertical, after the drawing.
+// clang-format off
 constexpr ValueItem kVerticalValues[] = {
     {10, 9, &AntennaDimensions::vertical_cm, kLeftVerticalShown, kLeftVerticalItem},
     {10, 36, &AntennaDimensions::vertical_cm, kMiddleVerticalShown, kMiddleVerticalItem},
     {10, 63, &AntennaDimensions::vertical_cm, kRightVerticalShown, kRightVerticalItem},
 };
+// clang-format on
 
 // Prints one length in metres at its place: the value, its unit and the
 // line end, then the check.

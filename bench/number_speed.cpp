@@ -28,14 +28,16 @@ constexpr int kGeneratedFrequencies = 24;
 constexpr int kGeneratedTexts = 40;
 
 // Frequencies the operator types, from the pages' worked values.
-constexpr float kTypicalFrequencies[] = {3.7f, 14.2f, 1000.0f, 10000.0f, 0.0001f, 1e-30f, 7.05f, 28.5f};
+constexpr float kTypicalFrequencies[] = {3.7f,    14.2f,  1000.0f, 10000.0f,
+                                         0.0001f, 1e-30f, 7.05f,   28.5f};
 
 // Returns the three lengths of a frequency in metres, as the result page
 // hands them to the number display: the centimetres divided by 100 in
 // extended precision.
 void add_lengths(float frequency_mhz, std::vector<Extended>& values) {
   const app::AntennaDimensions d = app::compute_dimensions(frequency_mhz);
-  for (float cm : {d.top_wire_cm, d.section_cm, d.vertical_cm}) values.push_back(static_cast<Extended>(cm) / 100);
+  for (float cm : {d.top_wire_cm, d.section_cm, d.vertical_cm})
+    values.push_back(static_cast<Extended>(cm) / 100);
 }
 
 // The displayed values: the lengths of the typical frequencies (40.71, 0.07,
@@ -58,8 +60,8 @@ const std::vector<Extended>& displayed_values() {
 // and seeded frequencies written with 1 to 5 significant digits.
 const std::vector<std::string>& typed_texts() {
   static const std::vector<std::string> texts = [] {
-    std::vector<std::string> out = {"3.7",   "14.2", "1E-30", "0.0001", "1000", "10000",
-                                    "7.05",  "28.5", "-3.7",  "0",      "1e6",  "144.3"};
+    std::vector<std::string> out = {"3.7",  "14.2", "1E-30", "0.0001", "1000", "10000",
+                                    "7.05", "28.5", "-3.7",  "0",      "1e6",  "144.3"};
     std::mt19937 random(kSeed);
     std::uniform_real_distribution<double> magnitude(-4.0, 4.0);
     std::uniform_int_distribution<int> digits(1, 5);
@@ -130,9 +132,10 @@ void one_calculation(benchmark::State& state) {
   for (auto _ : state) {
     const console::ParsedNumber parsed = console::parse_number_text(line.data(), line.size());
     const app::AntennaDimensions d = app::compute_dimensions(runtime::store_single(parsed.value));
-    const Extended metres[6] = {static_cast<Extended>(d.top_wire_cm) / 100, static_cast<Extended>(d.section_cm) / 100,
-                                static_cast<Extended>(d.section_cm) / 100,  static_cast<Extended>(d.vertical_cm) / 100,
-                                static_cast<Extended>(d.vertical_cm) / 100, static_cast<Extended>(d.vertical_cm) / 100};
+    const Extended metres[6] = {
+        static_cast<Extended>(d.top_wire_cm) / 100, static_cast<Extended>(d.section_cm) / 100,
+        static_cast<Extended>(d.section_cm) / 100,  static_cast<Extended>(d.vertical_cm) / 100,
+        static_cast<Extended>(d.vertical_cm) / 100, static_cast<Extended>(d.vertical_cm) / 100};
     for (Extended value : metres) {
       console::NumberText text = console::format_number(value);
       benchmark::DoNotOptimize(text);

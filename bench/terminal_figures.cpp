@@ -34,8 +34,8 @@
 #include "console/screen_renderer.h"
 #include "console/text_screen.h"
 #include "runtime/arithmetic.h"
-#include "tests/support/pty_session.h"
 #include "tests/support/page_pictures.h"
+#include "tests/support/pty_session.h"
 
 #ifndef BOBTALE_DEFAULT_BINARY
 #define BOBTALE_DEFAULT_BINARY "bobtale"
@@ -150,16 +150,19 @@ constexpr int kUnreachable = 1 << 28;
 // starting in column `start` of the row (0: elsewhere) and ending in column
 // `end` (0: anywhere). A shortest path over (cells settled from the left,
 // cursor column or 0 for unknown, whether the row's rest has been erased).
-int row_bytes(int row, const std::vector<std::string>& from, const std::vector<std::string>& to, int start, int end) {
+int row_bytes(int row, const std::vector<std::string>& from, const std::vector<std::string>& to,
+              int start, int end) {
   const int width = kColumns;
   // bytes_to[c]: the glyph bytes of the wanted cells 1..c.
   std::vector<int> bytes_to(width + 1, 0);
-  for (int c = 1; c <= width; ++c) bytes_to[c] = bytes_to[c - 1] + static_cast<int>(to[c - 1].size());
+  for (int c = 1; c <= width; ++c)
+    bytes_to[c] = bytes_to[c - 1] + static_cast<int>(to[c - 1].size());
   // Moving over settled cells (they show the wanted glyphs) from p to j.
   auto move = [&](int p, int j) {
     if (p == j) return 0;
     int best = cup_bytes(row, j);
-    if (p > 0 && p < j) best = std::min({best, cuf_bytes(j - p), bytes_to[j - 1] - bytes_to[p - 1]});
+    if (p > 0 && p < j)
+      best = std::min({best, cuf_bytes(j - p), bytes_to[j - 1] - bytes_to[p - 1]});
     return best;
   };
   // dist[k][p][erased]
@@ -176,7 +179,8 @@ int row_bytes(int row, const std::vector<std::string>& from, const std::vector<s
         const std::string& showing = erased ? std::string(" ") : from[j - 1];
         auto relax = [](int& slot, int value) { slot = std::min(slot, value); };
         if (showing == to[j - 1]) relax(dist[j][p][erased], here);
-        relax(dist[j][j == width ? 0 : j + 1][erased], here + move(p, j) + static_cast<int>(to[j - 1].size()));
+        relax(dist[j][j == width ? 0 : j + 1][erased],
+              here + move(p, j) + static_cast<int>(to[j - 1].size()));
         if (!erased) relax(dist[k][j][1], here + move(p, j) + 3);
       }
     }
@@ -194,7 +198,8 @@ int row_bytes(int row, const std::vector<std::string>& from, const std::vector<s
 // The fewest bytes that change the terminal from one screen and cursor to
 // another: with or without ED first; rows in any order, the cursor's
 // starting row first when that helps and its final row last.
-std::size_t shortest_stream(const Cells& from, CursorState from_cursor, const Cells& to, CursorState to_cursor) {
+std::size_t shortest_stream(const Cells& from, CursorState from_cursor, const Cells& to,
+                            CursorState to_cursor) {
   const Cells blank(kRows, std::vector<std::string>(kColumns, " "));
   int best = kUnreachable;
   for (bool erase : {false, true}) {
@@ -216,18 +221,20 @@ std::size_t shortest_stream(const Cells& from, CursorState from_cursor, const Ce
     // A: every row from an unknown position, then CUP.
     best = std::min(best, total_free + final_cup);
     // B: the starting row first from its position, then CUP.
-    const int start_gain = row_bytes(sr, base[sr - 1], to[sr - 1], from_cursor.column, 0) - free_bytes[sr];
+    const int start_gain =
+        row_bytes(sr, base[sr - 1], to[sr - 1], from_cursor.column, 0) - free_bytes[sr];
     best = std::min(best, total_free + start_gain + final_cup);
     // C: the final row last, ending at the cursor.
-    const int end_gain = row_bytes(er, base[er - 1], to[er - 1], 0, to_cursor.column) - free_bytes[er];
+    const int end_gain =
+        row_bytes(er, base[er - 1], to[er - 1], 0, to_cursor.column) - free_bytes[er];
     best = std::min(best, total_free + end_gain);
     if (sr != er) {
       // D: both.
       best = std::min(best, total_free + start_gain + end_gain);
     } else if (changed_rows - (start_row_changed ? 1 : 0) == 0) {
       // E: only the cursor's row, from its position to its end.
-      best = std::min(best, (erase ? 4 : 0) +
-                                row_bytes(sr, base[sr - 1], to[sr - 1], from_cursor.column, to_cursor.column));
+      best = std::min(best, (erase ? 4 : 0) + row_bytes(sr, base[sr - 1], to[sr - 1],
+                                                        from_cursor.column, to_cursor.column));
     }
     (void)end_row_changed;
   }
@@ -273,17 +280,20 @@ long write_calls(pid_t pid) {
 // usage while it is a zombie (waitid with WNOWAIT, which leaves it for the
 // session to reap) and reaps it.
 rusage wait_for_end(PtySession& session) {
-  session.wait_until("the end of the output", [] { return false; }, kDeadline);
+  session.wait_until(
+      "the end of the output", [] { return false; }, kDeadline);
   const auto end = Clock::now() + kDeadline;
   for (;;) {
     siginfo_t info{};
     rusage usage{};
-    const long r = syscall(SYS_waitid, P_PID, session.pid(), &info, WEXITED | WNOWAIT | WNOHANG, &usage);
+    const long r =
+        syscall(SYS_waitid, P_PID, session.pid(), &info, WEXITED | WNOWAIT | WNOHANG, &usage);
     if (r == 0 && info.si_pid == session.pid()) {
       session.wait_exit();
       return usage;
     }
-    if (r < 0 && errno != EINTR) throw std::runtime_error(std::string("waitid: ") + std::strerror(errno));
+    if (r < 0 && errno != EINTR)
+      throw std::runtime_error(std::string("waitid: ") + std::strerror(errno));
     if (Clock::now() >= end) throw std::runtime_error("the child does not end");
     std::this_thread::sleep_for(1ms);
   }
@@ -363,22 +373,24 @@ int open_fifo_writer(const std::string& fifo) {
 // What one session of the program through intro, a zero entry, 3.7 MHz, a
 // key on the result page and a negative frequency gave.
 struct ProgramRun {
-  double start_up_us = 0;          // exec to the complete introduction page
-  std::string start_up_bytes;      // the bytes of that page
-  std::size_t intro_bytes = 0;     // "0" Enter to the complete introduction page
+  double start_up_us = 0;       // exec to the complete introduction page
+  std::string start_up_bytes;   // the bytes of that page
+  std::size_t intro_bytes = 0;  // "0" Enter to the complete introduction page
   long intro_writes = 0;
-  std::size_t typed_bytes = 0;     // the bytes of typing "3.7", one key at a time
-  std::size_t result_bytes = 0;    // Enter to the complete 3.7 MHz result page
+  std::size_t typed_bytes = 0;   // the bytes of typing "3.7", one key at a time
+  std::size_t result_bytes = 0;  // Enter to the complete 3.7 MHz result page
   long result_writes = 0;
   std::string result_page_bytes;
-  double response_us = 0;          // Enter written to the result page read back
+  double response_us = 0;             // Enter written to the result page read back
   std::size_t fresh_intro_bytes = 0;  // a key on the result page to a fresh introduction
   long peak_rss_kb = 0;
 };
 
 // Reads what is still on its way for a moment, so that a count of bytes
 // includes everything written for the screen just seen.
-void drain(PtySession& session) { session.wait_until([] { return false; }, kSettle); }
+void drain(PtySession& session) {
+  session.wait_until([] { return false; }, kSettle);
+}
 
 ProgramRun run_program() {
   ProgramRun run;
@@ -455,9 +467,11 @@ struct NcursesRun {
 NcursesRun run_ncurses() {
   NcursesRun run;
   const char* binary = std::getenv("BOBTALE_NCURSES_PAGES");
-  PtySession session(std::vector<std::string>{binary ? binary : BOBTALE_NCURSES_PAGES}, direct_child());
+  PtySession session(std::vector<std::string>{binary ? binary : BOBTALE_NCURSES_PAGES},
+                     direct_child());
   await(session, "ncurses's cleared screen", [&] {
-    return !session.output_bytes().empty() && !session.cursor_visible() && shows_rows(session, {""});
+    return !session.output_bytes().empty() && !session.cursor_visible() &&
+           shows_rows(session, {""});
   });
   drain(session);
   std::size_t mark = session.output_bytes().size();
@@ -510,7 +524,8 @@ LaunchRun run_launched(TempDirectory& directory, const std::vector<std::string>&
   long rss = 0;
   int status = -1;
   if (!(in >> ns >> rss >> status)) throw std::runtime_error("the small parent gave no result");
-  if (status != 0) throw std::runtime_error(argv[0] + " ended with status " + std::to_string(status));
+  if (status != 0)
+    throw std::runtime_error(argv[0] + " ended with status " + std::to_string(status));
   return {static_cast<double>(ns) / 1e3, rss, session.output_bytes()};
 }
 
@@ -625,12 +640,14 @@ int run_figures() {
   signal(SIGPIPE, SIG_IGN);
   TempDirectory directory;
   // BOBTALE_BENCH_RUNS sets fewer runs for a quick look.
-  const int timed_runs = std::getenv("BOBTALE_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("BOBTALE_BENCH_RUNS")))
-                                                            : kTimedRuns;
+  const int timed_runs = std::getenv("BOBTALE_BENCH_RUNS")
+                             ? std::max(1, std::atoi(std::getenv("BOBTALE_BENCH_RUNS")))
+                             : kTimedRuns;
 
   std::vector<double> start_up, cat_start_up, response, cat_response, ncurses_response;
   std::vector<double> launched, cat_launched, rss, cat_rss;
-  std::vector<double> intro_bytes, result_bytes, fresh_intro_bytes, typed_bytes, intro_writes, result_writes;
+  std::vector<double> intro_bytes, result_bytes, fresh_intro_bytes, typed_bytes, intro_writes,
+      result_writes;
   std::vector<double> ncurses_cleared, ncurses_typed, ncurses_fresh;
   for (int run = 0; run < timed_runs; ++run) {
     const ProgramRun program = run_program();
@@ -640,7 +657,8 @@ int run_figures() {
     const double cat_us = run_cat_response(directory, program.result_page_bytes, run);
     const NcursesRun ncurses = run_ncurses();
     const LaunchRun ours = run_launched(directory, {binary}, run);
-    const std::string launched_file = directory.file_with("launched-" + std::to_string(run), ours.output);
+    const std::string launched_file =
+        directory.file_with("launched-" + std::to_string(run), ours.output);
     const LaunchRun cat_run = run_launched(directory, {"cat", launched_file}, run);
 
     start_up.push_back(program.start_up_us);
@@ -674,48 +692,56 @@ int run_figures() {
   const CursorState result_cursor{23, 1, false};
   const CursorState typed_cursor{kPromptRow, kEntryColumn + 3, true};
   const CursorState intro_cursor{kPromptRow, kEntryColumn, true};
-  const double shortest_cleared = static_cast<double>(shortest_stream(blank, home_hidden, result, result_cursor));
-  const double shortest_typed = static_cast<double>(shortest_stream(typed, typed_cursor, result, result_cursor));
-  const double shortest_fresh = static_cast<double>(shortest_stream(result, result_cursor, intro, intro_cursor));
+  const double shortest_cleared =
+      static_cast<double>(shortest_stream(blank, home_hidden, result, result_cursor));
+  const double shortest_typed =
+      static_cast<double>(shortest_stream(typed, typed_cursor, result, result_cursor));
+  const double shortest_fresh =
+      static_cast<double>(shortest_stream(result, result_cursor, intro, intro_cursor));
   const double renderer_cleared = static_cast<double>(renderer_result_page_on_cleared_screen());
-  auto same = [timed_runs](double value) { return std::vector<double>(static_cast<std::size_t>(timed_runs), value); };
+  auto same = [timed_runs](double value) {
+    return std::vector<double>(static_cast<std::size_t>(timed_runs), value);
+  };
 
-  std::printf("Terminal figures: median of %d runs (idle: %d runs); absolute values vary with\n"
-              "the machine, the ratios count.\n",
-              timed_runs, kIdleRuns);
-  print_figure("bytes, cleared screen to the 3.7 MHz result page (renderer)", same(renderer_cleared),
-               same(shortest_cleared), "bytes", 0, "the shortest stream", "<= 1.01 x");
+  std::printf(
+      "Terminal figures: median of %d runs (idle: %d runs); absolute values vary with\n"
+      "the machine, the ratios count.\n",
+      timed_runs, kIdleRuns);
+  print_figure("bytes, cleared screen to the 3.7 MHz result page (renderer)",
+               same(renderer_cleared), same(shortest_cleared), "bytes", 0, "the shortest stream",
+               "<= 1.01 x");
   print_figure("bytes, introduction with 3.7 typed to the result page", result_bytes,
                same(shortest_typed), "bytes", 0, "the shortest stream", "<= 1.01 x");
-  print_figure("bytes, result page to a fresh introduction", fresh_intro_bytes, same(shortest_fresh),
-               "bytes", 0, "the shortest stream", "<= 1.01 x");
+  print_figure("bytes, result page to a fresh introduction", fresh_intro_bytes,
+               same(shortest_fresh), "bytes", 0, "the shortest stream", "<= 1.01 x");
   print_figure("bytes, cleared screen to the result page, against ncurses", same(renderer_cleared),
                ncurses_cleared, "bytes", 0, "ncurses", "<= 0.8 x");
-  print_figure("bytes, introduction with 3.7 typed to the result page, against ncurses", result_bytes,
-               ncurses_typed, "bytes", 0, "ncurses", "<= 0.8 x");
+  print_figure("bytes, introduction with 3.7 typed to the result page, against ncurses",
+               result_bytes, ncurses_typed, "bytes", 0, "ncurses", "<= 0.8 x");
   print_figure("bytes, result page to a fresh introduction, against ncurses", fresh_intro_bytes,
                ncurses_fresh, "bytes", 0, "ncurses", "<= 0.8 x");
-  print_figure("bytes per typed character in the entry", typed_bytes, same(3), "bytes", 1, "the 3 byte goal",
-               "<= 1 x");
+  print_figure("bytes per typed character in the entry", typed_bytes, same(3), "bytes", 1,
+               "the 3 byte goal", "<= 1 x");
   std::vector<std::string> zero_intro = kIntroPage;
   zero_intro[kPromptRow - 1] += " 0";
-  const double shortest_zero = static_cast<double>(
-      shortest_stream(cells_of(zero_intro), CursorState{kPromptRow, kEntryColumn + 1, true}, intro, intro_cursor));
-  print_figure("bytes, \"0\" Enter to the introduction page", intro_bytes, same(shortest_zero), "bytes", 0,
-               "the shortest stream", "<= 1.01 x");
-  print_figure("write calls, \"0\" Enter to the introduction page", intro_writes, same(1),
-               "writes", 0, "its flush points", "1 per flush point");
-  print_figure("write calls, Enter to the 3.7 MHz result page", result_writes, same(1), "writes",
+  const double shortest_zero = static_cast<double>(shortest_stream(
+      cells_of(zero_intro), CursorState{kPromptRow, kEntryColumn + 1, true}, intro, intro_cursor));
+  print_figure("bytes, \"0\" Enter to the introduction page", intro_bytes, same(shortest_zero),
+               "bytes", 0, "the shortest stream", "<= 1.01 x");
+  print_figure("write calls, \"0\" Enter to the introduction page", intro_writes, same(1), "writes",
                0, "its flush points", "1 per flush point");
-  print_figure("response, Enter to the complete 3.7 MHz result page", response, ncurses_response, "us", 0,
-               "ncurses drawing the same page", "<= 0.5 x");
-  print_figure("response, Enter to the complete 3.7 MHz result page", response, cat_response,
+  print_figure("write calls, Enter to the 3.7 MHz result page", result_writes, same(1), "writes", 0,
+               "its flush points", "1 per flush point");
+  print_figure("response, Enter to the complete 3.7 MHz result page", response, ncurses_response,
+               "us", 0, "ncurses drawing the same page", "<= 0.5 x");
+  print_figure("response, Enter to the complete 3.7 MHz result page", response, cat_response, "us",
+               0, "cat of the same bytes", "<= 1.0 x");
+  print_figure("start-up, exec to the complete introduction page (pty)", start_up, cat_start_up,
                "us", 0, "cat of the same bytes", "<= 1.0 x");
-  print_figure("start-up, exec to the complete introduction page (pty)", start_up, cat_start_up, "us",
-               0, "cat of the same bytes", "<= 1.0 x");
-  print_figure("start-up, fork to end from a small parent, input at its end", launched, cat_launched, "us",
-               0, "cat of the same bytes", "<= 1.0 x");
-  print_figure("peak resident memory (ru_maxrss, small parent)", rss, cat_rss, "KiB", 0, "cat", "<= 1.1 x");
+  print_figure("start-up, fork to end from a small parent, input at its end", launched,
+               cat_launched, "us", 0, "cat of the same bytes", "<= 1.0 x");
+  print_figure("peak resident memory (ru_maxrss, small parent)", rss, cat_rss, "KiB", 0, "cat",
+               "<= 1.1 x");
   std::fflush(stdout);
 
   const std::vector<IdleRun> idle = run_idle(kIdleRuns);
@@ -725,8 +751,8 @@ int run_figures() {
     result_ms.push_back(run.result_ms);
   }
   const std::vector<double> goal(idle.size(), 1.0);
-  print_figure("idle CPU, entry waiting 10 s for a key", entry_ms, goal, "ms", 4,
-               "the 1 ms goal", "< 1 ms, limit 0");
+  print_figure("idle CPU, entry waiting 10 s for a key", entry_ms, goal, "ms", 4, "the 1 ms goal",
+               "< 1 ms, limit 0");
   print_figure("idle CPU, result page waiting 10 s for a key", result_ms, goal, "ms", 4,
                "the 1 ms goal", "< 1 ms, limit 0");
   return 0;

@@ -10,6 +10,7 @@ namespace console {
 // The Unicode character shown for each code: the symbols for 1 to 31 and
 // 127, the accented letters, box drawing and Greek above 127. Codes 0 and 255
 // show as blanks.
+// clang-format off
 inline constexpr std::array<char32_t, 256> kCodePage437Glyphs = {
     // 0x00
     U' ', U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
@@ -51,6 +52,7 @@ inline constexpr std::array<char32_t, 256> kCodePage437Glyphs = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0',
     U' ',  // 0xFF non-breaking space, shown as a blank
 };
+// clang-format on
 
 // Returns the code page 437 code of a typed Unicode character: ASCII as
 // itself, the characters of codes 128 to 254 and U+00A0 (255) by the table;

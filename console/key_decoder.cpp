@@ -8,9 +8,9 @@ namespace console {
 namespace {
 
 constexpr std::uint8_t kEscape = 0x1B;
-constexpr std::uint8_t kBell = 0x07;        // BEL: ends a string (xterm's form, for OSC)
-constexpr std::uint8_t kCancel = 0x18;      // CAN: aborts a string
-constexpr std::uint8_t kSubstitute = 0x1A;  // SUB: aborts a string
+constexpr std::uint8_t kBell = 0x07;              // BEL: ends a string (xterm's form, for OSC)
+constexpr std::uint8_t kCancel = 0x18;            // CAN: aborts a string
+constexpr std::uint8_t kSubstitute = 0x1A;        // SUB: aborts a string
 constexpr std::uint8_t kStringTerminator = '\\';  // ESC and a backslash: ST, the end of a string
 
 // Modifier keys, as the bits of a decoded sequence.
@@ -19,11 +19,13 @@ constexpr std::uint8_t kAlt = 2;
 constexpr std::uint8_t kCtrl = 4;
 
 // The keys without a character that terminals report by escape sequences.
+// clang-format off
 enum class NamedKey : std::uint8_t {
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
   kHome, kUp, kPageUp, kLeft, kRight, kEnd, kDown, kPageDown, kInsert, kDelete,
   kBackTab,
 };
+// clang-format on
 
 // PC extended key codes of a named key, alone and with each modifier.
 struct ExtendedCodes {
@@ -33,6 +35,7 @@ struct ExtendedCodes {
 
 // One row per key, in the order of NamedKey. Shift with a cursor or
 // editing key gives the plain code.
+// clang-format off
 constexpr ExtendedCodes kExtendedCodes[] = {
     {NamedKey::kF1, 59, 84, 94, 104},        // F1
     {NamedKey::kF2, 60, 85, 95, 105},        // F2
@@ -58,11 +61,13 @@ constexpr ExtendedCodes kExtendedCodes[] = {
     {NamedKey::kDelete, 83, 83, 147, 163},      // Delete
     {NamedKey::kBackTab, 15, 15, 15, 15},   // Shift+Tab
 };
+// clang-format on
 
 // The strings a terminal sends, by the byte after ESC that opens them. Each
 // is consumed to BEL or ST (ESC \) as one event that is no key. Their 8-bit
 // C1 introducers (0x90, 0x98, 0x9D, 0x9E, 0x9F) are not read as strings:
 // those bytes are UTF-8 continuation bytes.
+// clang-format off
 constexpr std::uint8_t kStringIntroducers[] = {
     ']',  // OSC, operating system command: colour and title replies (ESC ] 11;rgb:... BEL)
     'P',  // DCS, device control string: status and version replies (ESC P 1 $ r ... ST)
@@ -70,6 +75,7 @@ constexpr std::uint8_t kStringIntroducers[] = {
     '^',  // PM, privacy message
     '_',  // APC, application program command: graphics replies (ESC _ G ... ST)
 };
+// clang-format on
 
 // A sequence ending in a letter: ESC [ or ESC O, optional "1;modifier", the
 // letter (xterm, VTE, tmux, screen, rxvt, the Linux console).
@@ -79,6 +85,7 @@ struct LetterKey {
   std::uint8_t modifiers;  // held by the form itself
 };
 
+// clang-format off
 constexpr LetterKey kLetterKeys[] = {
     {'A', NamedKey::kUp, 0},        // Up arrow
     {'B', NamedKey::kDown, 0},      // Down arrow
@@ -92,14 +99,17 @@ constexpr LetterKey kLetterKeys[] = {
     {'S', NamedKey::kF4, 0},        // F4
     {'Z', NamedKey::kBackTab, 0},  // Shift+Tab (ESC [ Z)
 };
+// clang-format on
 
 // rxvt's lower-case arrow letters: ESC [ a for Shift, ESC O a for Ctrl.
+// clang-format off
 constexpr LetterKey kRxvtCsiArrows[] = {
     {'a', NamedKey::kUp, kShift},     // Shift+Up
     {'b', NamedKey::kDown, kShift},   // Shift+Down
     {'c', NamedKey::kRight, kShift},  // Shift+Right
     {'d', NamedKey::kLeft, kShift},   // Shift+Left
 };
+// clang-format on
 constexpr LetterKey kRxvtSs3Arrows[] = {
     {'a', NamedKey::kUp, kCtrl},     // Ctrl+Up
     {'b', NamedKey::kDown, kCtrl},   // Ctrl+Down
@@ -115,6 +125,7 @@ struct NumberKey {
   std::uint8_t modifiers;  // held by the number itself
 };
 
+// clang-format off
 constexpr NumberKey kNumberKeys[] = {
     {1, NamedKey::kHome, 0},        // Home (Linux console, screen, tmux)
     {2, NamedKey::kInsert, 0},      // Insert
@@ -145,8 +156,10 @@ constexpr NumberKey kNumberKeys[] = {
     {33, NamedKey::kF9, kShift},    // Shift+F9 (F19)
     {34, NamedKey::kF10, kShift},   // Shift+F10 (F20)
 };
+// clang-format on
 
 // The Linux console's F1 to F5: ESC [ [ letter.
+// clang-format off
 constexpr LetterKey kLinuxFunctionKeys[] = {
     {'A', NamedKey::kF1, 0},  // F1
     {'B', NamedKey::kF2, 0},  // F2
@@ -154,6 +167,7 @@ constexpr LetterKey kLinuxFunctionKeys[] = {
     {'D', NamedKey::kF4, 0},  // F4
     {'E', NamedKey::kF5, 0},  // F5
 };
+// clang-format on
 
 // The numeric keypad in application mode: ESC O letter, a character key.
 struct KeypadKey {
@@ -161,6 +175,7 @@ struct KeypadKey {
   std::uint8_t character;
 };
 
+// clang-format off
 constexpr KeypadKey kKeypadKeys[] = {
     {'M', 13},   // keypad Enter
     {'I', 9},    // keypad Tab
@@ -182,6 +197,7 @@ constexpr KeypadKey kKeypadKeys[] = {
     {'x', '8'},  // keypad 8
     {'y', '9'},  // keypad 9
 };
+// clang-format on
 
 // Alt with a key that has a character: ESC, then the key's byte. Letters are
 // listed in lower case and match either case.
@@ -190,6 +206,7 @@ struct AltKey {
   std::uint8_t code;
 };
 
+// clang-format off
 constexpr AltKey kAltKeys[] = {
     {'q', 16},   // Alt+Q
     {'w', 17},   // Alt+W
@@ -243,6 +260,7 @@ constexpr AltKey kAltKeys[] = {
     {'.', 52},   // Alt+.
     {'/', 53},   // Alt+/
 };
+// clang-format on
 
 // Returns the extended key press of a named key with the modifiers held:
 // Alt before Ctrl before Shift, as the PC keyboard ranks them.
@@ -270,7 +288,8 @@ KeyPress byte_key(std::uint8_t byte) {
 // Returns the Alt key code of a byte below 128, or 0 when Alt with it has
 // none.
 std::uint8_t alt_code(std::uint8_t byte) {
-  const std::uint8_t lower = (byte >= 'A' && byte <= 'Z') ? static_cast<std::uint8_t>(byte + 32) : byte;
+  const std::uint8_t lower =
+      (byte >= 'A' && byte <= 'Z') ? static_cast<std::uint8_t>(byte + 32) : byte;
   for (const AltKey& row : kAltKeys) {
     if (row.byte == lower) return row.code;
   }
@@ -391,7 +410,8 @@ bool KeyDecoder::settle(KeyPress& out) {
   } else if (state_ == State::kEscapeEscape) {
     out = KeyPress{0, alt_code(27)};  // Alt+Esc
     delivered = true;
-  } else if ((state_ == State::kCsi || state_ == State::kSs3) && sequence_length_ == 0 && !sequence_alt_) {
+  } else if ((state_ == State::kCsi || state_ == State::kSs3) && sequence_length_ == 0 &&
+             !sequence_alt_) {
     out = KeyPress{0, alt_code(state_ == State::kCsi ? '[' : 'O')};  // Alt+[ or Alt+O
     delivered = true;
   } else if (state_ == State::kTextString && string_length_ == 0) {
@@ -704,7 +724,8 @@ KeyDecoder::Result KeyDecoder::finish_sequence(std::uint8_t final_byte, bool csi
   if (csi && final_byte == 'u') {
     // The CSI u form: ESC [ code point ; modifier u
     if (parameter_count_ == 0) return Result::kNothing;
-    return code_point_key(first, modifiers | modifier_bits(second), out) ? Result::kKey : Result::kNothing;
+    return code_point_key(first, modifiers | modifier_bits(second), out) ? Result::kKey
+                                                                         : Result::kNothing;
   }
 
   // Letter forms: the modifier is the second parameter ("1;5A"), or the only

@@ -15,9 +15,9 @@ class KeyDecoder {
  public:
   // What a byte did.
   enum class Result {
-    kKey,        // a key press is complete (in `out`)
+    kKey,       // a key press is complete (in `out`)
     kNeedMore,  // the byte began or continued a key whose rest is still to come
-    kNothing,    // the byte was consumed and ends no key (dropped input, unknown
+    kNothing,   // the byte was consumed and ends no key (dropped input, unknown
                 // sequence, a terminal's string or report)
   };
 
@@ -55,14 +55,14 @@ class KeyDecoder {
 
  private:
   enum class State {
-    kGround,         // between keys
-    kUtf8,           // inside a UTF-8 character
-    kEscape,         // after ESC
+    kGround,        // between keys
+    kUtf8,          // inside a UTF-8 character
+    kEscape,        // after ESC
     kEscapeEscape,  // after ESC ESC
-    kCsi,            // after ESC [
-    kSs3,            // after ESC O
+    kCsi,           // after ESC [
+    kSs3,           // after ESC O
     kLinuxFkey,     // after ESC [ [ (the Linux console's F1 to F5)
-    kDiscard,        // inside an over-long or unreadable sequence, up to its final byte
+    kDiscard,       // inside an over-long or unreadable sequence, up to its final byte
     kTextString,    // inside an OSC, DCS, SOS, PM or APC string, up to its terminator
     kStringEscape,  // after ESC inside such a string: ST, or the start of a new key
     kX10Mouse,      // inside an X10 mouse report, after ESC [ M

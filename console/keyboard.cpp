@@ -56,8 +56,7 @@ std::optional<KeyPress> TerminalKeyboard::take_key() {
     std::uint8_t byte = 0;
     const ReadStatus status = terminal_.read_byte(byte, inside_key ? kEscapeTimeoutMs : 0);
     switch (status) {
-      case ReadStatus::kByte:
-        break;
+      case ReadStatus::kByte: break;
       case ReadStatus::kEvents:
         // A key's bytes stay together; its events wait until it is taken.
         if (!inside_key) dispatch_events();
@@ -91,14 +90,9 @@ bool TerminalKeyboard::wait_for_key() {
   if (before_wait_) before_wait_();
   switch (terminal_.wait_for_input(-1)) {
     case InputStatus::kReady:
-    case InputStatus::kTimedOut:
-      return true;
-    case InputStatus::kEvents:
-      dispatch_events();
-      return true;
-    case InputStatus::kEndOfInput:
-      end_input(ReadStatus::kEndOfInput);
-      return false;
+    case InputStatus::kTimedOut: return true;
+    case InputStatus::kEvents: dispatch_events(); return true;
+    case InputStatus::kEndOfInput: end_input(ReadStatus::kEndOfInput); return false;
   }
   return true;
 }

@@ -11,10 +11,10 @@ namespace console {
 
 // A value as significant decimal digits times a power of ten.
 struct DecimalDigits {
-  char sign_char = ' ';   // ' ' for zero and positive values, '-' for negative ones
-  char digits[17] = {};   // most significant first, no leading zero
-  int digit_count = 0;    // 1 to 17
-  int shift = 0;          // value = digits * 10^shift
+  char sign_char = ' ';  // ' ' for zero and positive values, '-' for negative ones
+  char digits[17] = {};  // most significant first, no leading zero
+  int digit_count = 0;   // 1 to 17
+  int shift = 0;         // value = digits * 10^shift
 };
 
 // The longest display text: 24 bytes for every value that a Single or a

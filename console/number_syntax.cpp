@@ -39,9 +39,14 @@ int radix_digit(char c, int radix) {
 // is no radix letter (then the form is octal and the byte a digit candidate).
 int radix_of_letter(char c) {
   switch (c) {
-    case 'B': case 'b': return 2;
-    case 'H': case 'h': return 16;
-    case 'O': case 'o': case 'Q': case 'q': return 8;
+    case 'B':
+    case 'b': return 2;
+    case 'H':
+    case 'h': return 16;
+    case 'O':
+    case 'o':
+    case 'Q':
+    case 'q': return 8;
     default: return 0;
   }
 }
@@ -60,7 +65,8 @@ ParsedNumber parse_radix_form(const char* text, std::size_t length) {
   for (; position < length; ++position) {
     const int digit = radix_digit(text[position], radix);
     if (digit < 0) break;
-    accumulated = accumulated * static_cast<std::uint32_t>(radix) + static_cast<std::uint32_t>(digit);
+    accumulated =
+        accumulated * static_cast<std::uint32_t>(radix) + static_cast<std::uint32_t>(digit);
     if (accumulated > kLargestRadixValue) return kInvalid;
   }
   if (position == first_digit) return kInvalid;
@@ -87,7 +93,8 @@ ParsedNumber parse_decimal_form(const char* text, std::size_t length) {
   for (; position < length; ++position) {
     const char c = text[position];
     if (is_decimal_digit(c)) {
-      if (digit_count < kMaxMantissaDigits) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (digit_count < kMaxMantissaDigits)
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
       ++digit_count;
       if (seen_point) ++fraction_digits;
     } else if (c == '.' && !seen_point) {

@@ -22,8 +22,8 @@ const std::array<PlainGlyph, 256>& plain_glyphs() {
     std::array<PlainGlyph, 256> built{};
     for (int code = 0; code < 256; ++code) {
       const auto byte = static_cast<std::uint8_t>(code);
-      built[code].length =
-          static_cast<std::uint8_t>(encode_glyph_utf8(shows_blank(byte) ? kBlank : byte, built[code].bytes));
+      built[code].length = static_cast<std::uint8_t>(
+          encode_glyph_utf8(shows_blank(byte) ? kBlank : byte, built[code].bytes));
     }
     return built;
   }();

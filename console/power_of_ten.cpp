@@ -37,10 +37,11 @@ int whole_part_below(Extended t) {
 Extended times_power_of_two(Extended x, int n) {
   runtime::ExtendedFields fields = runtime::extended_fields(x);
   const int biased = fields.biased_exponent() + n;
-  if (fields.biased_exponent() != 0 && fields.biased_exponent() != runtime::kExtendedMaxBiasedExponent &&
-      biased > 0 && biased < runtime::kExtendedMaxBiasedExponent) {
-    fields.sign_exponent =
-        static_cast<std::uint16_t>((fields.sign_exponent & 0x8000u) | static_cast<unsigned>(biased));
+  if (fields.biased_exponent() != 0 &&
+      fields.biased_exponent() != runtime::kExtendedMaxBiasedExponent && biased > 0 &&
+      biased < runtime::kExtendedMaxBiasedExponent) {
+    fields.sign_exponent = static_cast<std::uint16_t>((fields.sign_exponent & 0x8000u) |
+                                                      static_cast<unsigned>(biased));
     return runtime::extended_from_fields(fields);
   }
   return std::ldexp(x, n);
@@ -51,7 +52,7 @@ Extended times_power_of_two(Extended x, int n) {
 BinaryPower computed_power_of_ten(int j) {
   const Extended t = static_cast<Extended>(j) * kLog2Ten;
   const int i = whole_part_below(t);
-  const Extended f = t - static_cast<Extended>(i);  // exact: 0 <= f < 1
+  const Extended f = t - static_cast<Extended>(i);        // exact: 0 <= f < 1
   const Extended root = two_to_the_minus_one(f / 2) + 1;  // 2^(f/2)
   return BinaryPower{root * root, i};
 }
@@ -66,14 +67,15 @@ Extended scale_by_power_of_ten(Extended a, int j) {
   if (j >= 0 && j < kExactPowerCount) return a * kPowersOfTen[j];
   const BinaryPower power = computed_power_of_ten(j);
   const runtime::ExtendedFields fields = runtime::extended_fields(a);
-  if (fields.biased_exponent() == 0 || fields.biased_exponent() == runtime::kExtendedMaxBiasedExponent) {
+  if (fields.biased_exponent() == 0 ||
+      fields.biased_exponent() == runtime::kExtendedMaxBiasedExponent) {
     return a * std::ldexp(power.significand, power.exponent);
   }
   // a = s * 2^e with 1 <= |s| < 2: one rounding of s * significand, then an
   // exact scaling, gives the same result as a * (significand * 2^exponent).
   runtime::ExtendedFields unit = fields;
-  unit.sign_exponent = static_cast<std::uint16_t>((fields.sign_exponent & 0x8000u) |
-                                                  static_cast<unsigned>(runtime::kExtendedExponentBias));
+  unit.sign_exponent = static_cast<std::uint16_t>(
+      (fields.sign_exponent & 0x8000u) | static_cast<unsigned>(runtime::kExtendedExponentBias));
   const int e = fields.biased_exponent() - runtime::kExtendedExponentBias;
   return times_power_of_two(runtime::extended_from_fields(unit) * power.significand,
                             e + power.exponent);

@@ -9,9 +9,11 @@ namespace console {
 
 // The exact powers 10^0 to 10^18 (each one is exact in a 64-bit double).
 inline constexpr int kExactPowerCount = 19;
+// clang-format off
 inline constexpr runtime::Extended kPowersOfTen[kExactPowerCount] = {
     1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
     1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+// clang-format on
 
 // A computed power of ten as significand * 2^exponent, so that it is
 // defined for every exponent, also where 10^j itself leaves the Extended range.

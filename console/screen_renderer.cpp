@@ -41,7 +41,9 @@ const std::array<Glyph, 256>& glyphs() {
 
 // Returns the code whose glyph a cell shows: codes 0 and 255 look like the
 // blank, so a terminal showing one of them needs no redraw for another.
-std::uint8_t shown_code(std::uint8_t code) { return (code == 0x00 || code == 0xFF) ? kBlank : code; }
+std::uint8_t shown_code(std::uint8_t code) {
+  return (code == 0x00 || code == 0xFF) ? kBlank : code;
+}
 
 // Returns the number of decimal digits of a positive number.
 int digit_count(int value) {
@@ -130,8 +132,9 @@ std::string terminal_size_notice(TerminalSize needed, TerminalSize terminal) {
   // The pages are made for 80 x 24 (row 25 is never needed by them); that
   // is what is asked for, or the full screen when row 25 holds text.
   const int rows = needed.rows > kTextAreaRows ? kScreenRows : kTextAreaRows;
-  return "bobtale needs a terminal of " + std::to_string(kScreenColumns) + " x " + std::to_string(rows) +
-         "; this one is " + std::to_string(terminal.columns) + " x " + std::to_string(terminal.rows) + ".";
+  return "bobtale needs a terminal of " + std::to_string(kScreenColumns) + " x " +
+         std::to_string(rows) + "; this one is " + std::to_string(terminal.columns) + " x " +
+         std::to_string(terminal.rows) + ".";
 }
 
 void ScreenRenderer::set_terminal_size(int rows, int columns) {
@@ -212,7 +215,8 @@ void ScreenRenderer::render(const TextScreen& screen, std::string& out) {
       flags_ = {};
       alternative_.clear();
       const bool shorter = changing_bytes_at_least(screen) < drawing_.size() &&
-                           draw_rows(screen, false, alternative_, drawing_.size()) && !alternative_.empty();
+                           draw_rows(screen, false, alternative_, drawing_.size()) &&
+                           !alternative_.empty();
       if (shorter) {
         drawing_.swap(alternative_);
       } else {
@@ -234,14 +238,16 @@ void ScreenRenderer::render(const TextScreen& screen, std::string& out) {
   // or one move (then perhaps an erase that leaves the cursor where it is
   // wanted) needs no hiding.
   const bool crosses_page = (flags_.glyphs && flags_.moves > 0) || flags_.moves > 1;
-  const bool hide = cursor_mark_shown_.has_value() ? (*cursor_mark_shown_ && crosses_page) : !drawing_.empty();
+  const bool hide =
+      cursor_mark_shown_.has_value() ? (*cursor_mark_shown_ && crosses_page) : !drawing_.empty();
   if (hide) set_cursor_mark(false, out);
   if (cells_drawn) set_colours(out);
   out += drawing_;
 
   for (; beeps_sounded_ < screen.beep_count(); ++beeps_sounded_) out += kBell;
 
-  const bool on_terminal = screen.cursor_row() <= drawn_rows() && screen.cursor_column() <= drawn_columns();
+  const bool on_terminal =
+      screen.cursor_row() <= drawn_rows() && screen.cursor_column() <= drawn_columns();
   const bool mark_wanted = on_terminal && screen.is_cursor_visible();
   if (cursor_mark_shown_ != mark_wanted) set_cursor_mark(mark_wanted, out);
 }
@@ -304,7 +310,8 @@ std::size_t ScreenRenderer::changing_bytes_at_least(const TextScreen& screen) co
   std::size_t bytes = 0;
   for (int row = 1; row <= drawn_rows(); ++row) {
     const bool final_row = on_terminal && row == cursor_row;
-    RowWork work{row, &shown_[row - 1], wanted_row(screen, row), final_row ? screen.cursor_column() : 0};
+    RowWork work{row, &shown_[row - 1], wanted_row(screen, row),
+                 final_row ? screen.cursor_column() : 0};
     if (!final_row && work.wanted == shown_[row - 1]) continue;
     int row_bytes = 0;
     best_erase_column(work, &row_bytes);
@@ -318,7 +325,8 @@ std::size_t ScreenRenderer::changing_bytes_at_least(const TextScreen& screen) co
 // can end where the cursor is wanted. Gives up, returning false, as soon as
 // `out` holds `limit` bytes or more; the terminal's state is then unknown
 // to the caller's choice (it restores its own).
-bool ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string& out, std::size_t limit) {
+bool ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string& out,
+                               std::size_t limit) {
   if (erase) {
     out += kEraseDisplay;
     flags_.erases = true;
@@ -336,7 +344,8 @@ bool ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string
     if (out.size() >= limit) return false;
   }
   if (on_terminal) {
-    RowWork work{cursor_row, &shown_[cursor_row - 1], wanted_row(screen, cursor_row), cursor_column};
+    RowWork work{cursor_row, &shown_[cursor_row - 1], wanted_row(screen, cursor_row),
+                 cursor_column};
     sweep(work, best_erase_column(work), out);
     shown_[cursor_row - 1] = work.wanted;
   }
@@ -364,7 +373,8 @@ int ScreenRenderer::best_erase_column(const RowWork& work, int* bytes) const {
   // by writing them again show the model's glyphs (unchanged, or erased
   // and blank in the model), so one sum serves every crossing.
   std::array<int, kScreenColumns + 1> written_to{};
-  for (int c = 1; c <= columns; ++c) written_to[c] = written_to[c - 1] + glyph_table[wanted[c - 1]].length;
+  for (int c = 1; c <= columns; ++c)
+    written_to[c] = written_to[c - 1] + glyph_table[wanted[c - 1]].length;
   auto crossing = [&](int from, int to) {
     if (from == to) return 0;
     const int positioning = positioning_length(work.row, to);
@@ -467,7 +477,8 @@ void ScreenRenderer::sweep(const RowWork& work, int erase_from, std::string& out
 // it is there; else the shortest of writing the cells in between again (as
 // the terminal shows them: blank from `erase_from` on), CUF and CUP, the
 // same choice as best_erase_column weighs.
-void ScreenRenderer::cross(int row, int from, int to, int erase_from, const Row& shown, std::string& out) {
+void ScreenRenderer::cross(int row, int from, int to, int erase_from, const Row& shown,
+                           std::string& out) {
   if (from == to) return;
   const auto& glyph_table = glyphs();
   auto shown_code_at = [&](int column) {

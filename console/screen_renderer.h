@@ -95,7 +95,8 @@ class ScreenRenderer {
   Row wanted_row(const TextScreen& screen, int row) const;
   std::size_t changed_glyph_bytes(const TextScreen& screen) const;
   std::size_t changing_bytes_at_least(const TextScreen& screen) const;
-  bool draw_rows(const TextScreen& screen, bool erase, std::string& out, std::size_t limit = SIZE_MAX);
+  bool draw_rows(const TextScreen& screen, bool erase, std::string& out,
+                 std::size_t limit = SIZE_MAX);
   int best_erase_column(const RowWork& work, int* bytes = nullptr) const;
   void sweep(const RowWork& work, int erase_from, std::string& out);
   void cross(int row, int from, int to, int erase_from, const Row& shown, std::string& out);
@@ -115,11 +116,11 @@ class ScreenRenderer {
   std::uint64_t beeps_sounded_ = 0;
   int terminal_rows_ = kScreenRows;
   int terminal_columns_ = kScreenColumns;
-  std::string notice_shown_;   // the size notice on the terminal; empty when none
-  int notice_rows_ = 0;        // the rows it takes
+  std::string notice_shown_;  // the size notice on the terminal; empty when none
+  int notice_rows_ = 0;       // the rows it takes
   DrawFlags flags_;
-  std::string drawing_;        // scratch: the cells' bytes of one render
-  std::string alternative_;    // scratch: the same drawn without erasing
+  std::string drawing_;      // scratch: the cells' bytes of one render
+  std::string alternative_;  // scratch: the same drawn without erasing
 };
 
 }  // namespace console

@@ -17,8 +17,12 @@ namespace {
 class RealSystemCalls final : public SystemCalls {
  public:
   ssize_t read(int fd, void* buffer, std::size_t size) override { return ::read(fd, buffer, size); }
-  ssize_t write(int fd, const void* data, std::size_t size) override { return ::write(fd, data, size); }
-  int poll(pollfd* fds, nfds_t count, int timeout_ms) override { return ::poll(fds, count, timeout_ms); }
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    return ::write(fd, data, size);
+  }
+  int poll(pollfd* fds, nfds_t count, int timeout_ms) override {
+    return ::poll(fds, count, timeout_ms);
+  }
   off_t lseek(int fd, off_t offset, int whence) override { return ::lseek(fd, offset, whence); }
   int isatty(int fd) override { return ::isatty(fd); }
   int tcgetattr(int fd, termios* modes) override { return ::tcgetattr(fd, modes); }
@@ -40,7 +44,8 @@ using Clock = std::chrono::steady_clock;
 // without one.
 struct Deadline {
   explicit Deadline(int timeout_ms)
-      : unlimited(timeout_ms < 0), end(Clock::now() + std::chrono::milliseconds(unlimited ? 0 : timeout_ms)) {}
+      : unlimited(timeout_ms < 0),
+        end(Clock::now() + std::chrono::milliseconds(unlimited ? 0 : timeout_ms)) {}
 
   // Returns the milliseconds left, rounded up, 0 once passed, -1 without a
   // limit; a wait interrupted by a signal goes on with this.
@@ -126,7 +131,8 @@ InputStatus Terminal::wait_for_input(int timeout_ms) {
   if (block_next_ < block_end_) return InputStatus::kReady;
   const Deadline deadline(timeout_ms);
   for (;;) {
-    if (const std::optional<InputStatus> status = wait_once(deadline.remaining_ms())) return *status;
+    if (const std::optional<InputStatus> status = wait_once(deadline.remaining_ms()))
+      return *status;
   }
 }
 
@@ -193,8 +199,8 @@ ReadStatus Terminal::read_byte(std::uint8_t& byte, int timeout_ms) {
       case InputStatus::kEvents: return ReadStatus::kEvents;
       case InputStatus::kEndOfInput: return ReadStatus::kEndOfInput;
     }
-    const ssize_t count = blocks_ ? calls_.read(input_fd_, block_, sizeof block_)
-                                  : calls_.read(input_fd_, &byte, 1);
+    const ssize_t count =
+        blocks_ ? calls_.read(input_fd_, block_, sizeof block_) : calls_.read(input_fd_, &byte, 1);
     if (count > 0) {
       if (!blocks_) return ReadStatus::kByte;
       block_next_ = 0;
@@ -318,12 +324,14 @@ const char* check_standard_streams(const StandardDescriptors& found) {
     const char* directory;
     const char* wrong_mode;
   };
+  // clang-format off
   static constexpr Stream kStreams[] = {
       {STDIN_FILENO, O_WRONLY, "bobtale: standard input is a directory\n",
        "bobtale: standard input is not open for reading\n"},
       {STDOUT_FILENO, O_RDONLY, "bobtale: standard output is a directory\n",
        "bobtale: standard output is not open for writing\n"},
   };
+  // clang-format on
   for (const Stream& stream : kStreams) {
     struct stat status {};
     if (::fstat(stream.fd, &status) == 0 && S_ISDIR(status.st_mode)) return stream.directory;

@@ -27,10 +27,12 @@ constexpr char kResetString[] = "\x18\x1b[0m\x1b[?25h";
 
 // The signals whose default action ends the process, without the crash
 // signals: they restore the terminal and end with 128 + their number.
+// clang-format off
 constexpr int kEndingSignals[] = {
     SIGHUP,  SIGINT,    SIGQUIT, SIGTRAP, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
     SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
 };
+// clang-format on
 
 // The signals of a fault in the program itself.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};

@@ -28,8 +28,9 @@ constexpr int kTabWidth = 8;
 // 256 bytes.
 constexpr auto kControlBytes = [] {
   std::array<bool, 256> table{};
-  for (const std::uint8_t byte : {kBell, kHorizontalTab, kLineFeed, kVerticalTab, kFormFeed,
-                                  kCarriageReturn, kCursorRight, kCursorLeft, kCursorUp, kCursorDown}) {
+  for (const std::uint8_t byte :
+       {kBell, kHorizontalTab, kLineFeed, kVerticalTab, kFormFeed, kCarriageReturn, kCursorRight,
+        kCursorLeft, kCursorUp, kCursorDown}) {
     table[byte] = true;
   }
   return table;
@@ -139,9 +140,7 @@ void TextScreen::cursor_down() {
 }
 
 // Asserts the output position is a cell of the screen.
-void TextScreen::check_invariants() const {
-  assert(is_on_screen(cursor_row_, cursor_column_));
-}
+void TextScreen::check_invariants() const { assert(is_on_screen(cursor_row_, cursor_column_)); }
 
 void TextScreen::take_over(int row, int column) {
   // The position comes from the terminal: clamp it onto the screen.

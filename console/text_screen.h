@@ -14,7 +14,7 @@ namespace console {
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
-inline constexpr int kTextAreaRows = 24;           // rows 1 to 24 scroll, row 25 never does
+inline constexpr int kTextAreaRows = 24;              // rows 1 to 24 scroll, row 25 never does
 inline constexpr std::uint8_t kTextAttribute = 0x07;  // light grey on black
 inline constexpr std::uint8_t kBlank = 0x20;
 

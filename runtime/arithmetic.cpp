@@ -44,12 +44,9 @@ inline void clear_fault_flags() { std::feclearexcept(kFaultFlags); }
 std::uint16_t classify(int flags, Operation operation) {
   if ((flags & FE_INVALID) != 0) {
     switch (operation) {
-      case Operation::kIntegerConversion:
-        return kOverflow;
-      case Operation::kDivision:
-        return kDivisionByZero;
-      case Operation::kOther:
-        return kIllegalFunctionCall;
+      case Operation::kIntegerConversion: return kOverflow;
+      case Operation::kDivision: return kDivisionByZero;
+      case Operation::kOther: return kIllegalFunctionCall;
     }
   }
   if ((flags & FE_DIVBYZERO) != 0) return kDivisionByZero;

@@ -79,12 +79,9 @@ WriteResult write_all(console::SystemCalls& calls, int fd, std::string_view byte
 // status of the failure, reported on standard error.
 int print_answer(console::SystemCalls& calls, std::string_view text) {
   switch (write_all(calls, STDOUT_FILENO, text)) {
-    case WriteResult::kWritten:
-      return kStatusDone;
-    case WriteResult::kPipeClosed:
-      return kStatusPipeClosed;
-    case WriteResult::kFailed:
-      break;
+    case WriteResult::kWritten: return kStatusDone;
+    case WriteResult::kPipeClosed: return kStatusPipeClosed;
+    case WriteResult::kFailed: break;
   }
   const std::string report =
       std::string(kProgramName) + ": write error: " + std::strerror(errno) + "\n";
@@ -125,17 +122,14 @@ std::string unknown_argument_text(std::string_view argument) {
 
 int answer_command_line(const CommandLine& command, console::SystemCalls& calls) {
   switch (command.action) {
-    case CommandAction::kPrintHelp:
-      return print_answer(calls, help_text());
-    case CommandAction::kPrintVersion:
-      return print_answer(calls, version_text());
+    case CommandAction::kPrintHelp: return print_answer(calls, help_text());
+    case CommandAction::kPrintVersion: return print_answer(calls, version_text());
     case CommandAction::kReject:
       // Ignored: the status tells of the unknown argument even when standard
       // error cannot.
       (void)write_all(calls, STDERR_FILENO, unknown_argument_text(command.unknown_argument));
       return kStatusUsage;
-    case CommandAction::kRunProgram:
-      break;
+    case CommandAction::kRunProgram: break;
   }
   return kStatusDone;
 }

@@ -15,7 +15,7 @@ enum class CommandAction {
   kRunProgram,    // no argument: the calculator runs
   kPrintHelp,     // --help
   kPrintVersion,  // --version
-  kReject,         // an argument the program does not know
+  kReject,        // an argument the program does not know
 };
 
 struct CommandLine {

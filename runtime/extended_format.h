@@ -13,7 +13,7 @@ inline constexpr int kExtendedExponentBias = 16383;
 inline constexpr int kExtendedMaxBiasedExponent = 0x7FFF;  // infinities and not-a-number
 
 struct ExtendedFields {
-  std::uint64_t significand = 0;   // bit 63 is the leading (integer) bit
+  std::uint64_t significand = 0;    // bit 63 is the leading (integer) bit
   std::uint16_t sign_exponent = 0;  // bit 15 the sign, bits 0-14 the biased exponent
 
   bool negative() const { return (sign_exponent & 0x8000u) != 0; }

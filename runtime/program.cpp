@@ -78,7 +78,9 @@ struct Program final : app::ResultPageWatcher {
   bool output_cut = false;      // a write was cut short: the terminal may be inside a sequence
   bool output_dead = false;     // a write failed: nothing more is written
 
-  Program() : keyboard(terminal, [this] { flush_screen(); }, [this] { act_on_signals(); }) {}
+  Program()
+      : keyboard(
+            terminal, [this] { flush_screen(); }, [this] { act_on_signals(); }) {}
 
   void flush_screen();
   void result_page_waits() override;

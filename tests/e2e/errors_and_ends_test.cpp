@@ -19,7 +19,6 @@ namespace {
 using test_support::case_name;
 using test_support::quoted;
 
-
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -58,6 +57,7 @@ TEST_P(RunTimeError, IsReportedOnTheRowBelowTheEntryAndEndsTheProgram) {
   EXPECT_TRUE(terminal_handed_back(session));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Overflow, RunTimeError,
                          testing::Values(ErrorCase{"1E39", "Error 6  at pgm-ctr: 175 "},
                                          ErrorCase{"-1E39", "Error 6  at pgm-ctr: 175 "},
@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Overflow, RunTimeError,
                                          ErrorCase{"1E-35", "Error 6  at pgm-ctr: 283 "},
                                          ErrorCase{"5E-35", "Error 6  at pgm-ctr: 323 "}),
                          test_support::named_by(&ErrorCase::typed));
+// clang-format on
 
 TEST(RunTimeError, IsNotRaisedJustAboveTheSmallestFrequency) {
   PtySession session;
@@ -127,12 +128,14 @@ TEST_P(NewPassKey, OnTheResultPageStartsANewPass) {
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Keys, NewPassKey,
                          testing::Values(OtherKey{"x", "x"}, OtherKey{"Enter", "\r"},
                                          OtherKey{"Esc", "\x1b"}, OtherKey{"space", " "},
                                          OtherKey{"F1", "\x1bOP"}, OtherKey{"Up arrow", "\x1b[A"},
                                          OtherKey{"Alt+Q", "\x1bq"}, OtherKey{"Ctrl+C", "\x03"}),
                          test_support::named_by(&OtherKey::name));
+// clang-format on
 
 struct TypedAhead {
   const char* keys;       // typed at the first prompt in one go
@@ -153,6 +156,7 @@ TEST_P(KeysTypedAhead, AreTakenInTheOrderTyped) {
   EXPECT_TRUE(terminal_handed_back(session));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sequences, KeysTypedAhead,
     testing::Values(
@@ -163,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "0\r3.7\rq",
                    {" 81.43 ", " 40.71 ", " 19.76 "}}),
     test_support::named_by(&TypedAhead::keys));
+// clang-format on
 
 TEST(EndKey, LeavesTheKeysTypedAfterItForTheNextReader) {
   ASSERT_NE(std::getenv("BOBTALE_BINARY"), nullptr) << "BOBTALE_BINARY names the program";

@@ -114,6 +114,7 @@ TEST_P(HarnessEnd, ReportsHowTheChildEnded) {
   EXPECT_TRUE(session.output_ended());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Endings, HarnessEnd,
     testing::Combine(testing::Values(EndCase{"exit 0", ExitStatus::exited(0)},
@@ -126,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
       return case_name(std::get<0>(info.param).script) +
              (std::get<1>(info.param) ? "_AsAJob" : "_AsSessionLeader");
     });
+// clang-format on
 
 TEST(Harness, RunsTheProgramAsAJobInAGroupOfItsOwn) {
   PtySession session(shell("printf '%s|' $$; read x"));
@@ -274,6 +276,7 @@ TEST_P(HarnessModes, DetectsWhetherTheModesWereRestored) {
   }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Scripts, HarnessModes,
     testing::Values(ModesCase{"true", true, ""}, ModesCase{"stty raw -echo", false, "c_lflag"},
@@ -282,6 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ModesCase{"stty intr ^X", false, "c_cc[0]"},
                     ModesCase{"s=$(stty -g); stty raw -echo; stty \"$s\"", true, ""}),
     test_support::named_by(&ModesCase::script));
+// clang-format on
 
 struct HandBackCase {
   const char* script;
@@ -304,6 +308,7 @@ TEST_P(HarnessHandBack, TellsWhetherTheTerminalWasHandedBack) {
   }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Scripts, HarnessHandBack,
                          testing::Values(HandBackCase{"printf '\\033[37;40mx\\033[0m'", ""},
                                          HandBackCase{"printf '\\033[?25l'", "cursor is hidden"},
@@ -312,6 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, HarnessHandBack,
                                          HandBackCase{"printf '\\033[?1049h'", "alternate screen"},
                                          HandBackCase{"stty -echo", "terminal modes differ"}),
                          test_support::named_by(&HandBackCase::script));
+// clang-format on
 
 TEST(Harness, ReadsTheModesWhileTheChildRuns) {
   PtySession session(shell("stty raw -echo; printf ready; read x"));

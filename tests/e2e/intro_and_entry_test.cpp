@@ -7,9 +7,9 @@
 #include <string>
 
 #include "tests/support/case_names.h"
+#include "tests/support/page_pictures.h"
 #include "tests/support/program_pages.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/page_pictures.h"
 
 namespace e2e {
 namespace {
@@ -148,9 +148,11 @@ TEST_P(EntryRedrawsThePage, AndAsksAgain) {
   ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(ZeroAndNoNumber, EntryRedrawsThePage,
                          testing::Values("0", "", "MHz", "-0", "   ", "7DM", "1234567890123456789"),
                          [](const auto& info) { return case_name(info.param); });
+// clang-format on
 
 struct NegativeCase {
   const char* typed;
@@ -180,12 +182,14 @@ TEST_P(EntryEndsTheProgram, OnANegativeValue) {
   EXPECT_TRUE(terminal_handed_back(session));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Negative, EntryEndsTheProgram,
     testing::Values(NegativeCase{"-3.7", 17}, NegativeCase{"&HFFFF", 17},
                     // 24 characters fill row 16 to column 80: Enter leaves row 17 empty.
                     NegativeCase{"                    -3.7", 18}),
     test_support::named_by(&NegativeCase::typed));
+// clang-format on
 
 TEST(Entry, IgnoresCtrlC) {
   PtySession session;
@@ -213,8 +217,8 @@ TEST(Entry, IgnoresTheStringsAndReportsATerminalSends) {
   PtySession plain;
   ASSERT_TRUE(wait_for_prompt(plain));
   plain.type("7\r");
-  ASSERT_TRUE(plain.wait_until("the result page for 7 MHz",
-                               [&] { return waiting_on_result_page(plain); }));
+  ASSERT_TRUE(
+      plain.wait_until("the result page for 7 MHz", [&] { return waiting_on_result_page(plain); }));
   const ScreenRows page_for_7_mhz = screen_of(plain);
 
   // A colour reply (OSC ... BEL), a status reply (DCS ... ST) and an X10 mouse report with
@@ -223,7 +227,9 @@ TEST(Entry, IgnoresTheStringsAndReportsATerminalSends) {
   ASSERT_TRUE(wait_for_prompt(session));
   const std::string colour_reply = "\x1b]11;rgb:0000/0000/0000\x07";
   const std::string status_reply = "\x1bP1$r0m\x1b\\";
-  const std::string mouse_release = "\x1b[M\x03" "11";
+  const std::string mouse_release =
+      "\x1b[M\x03"
+      "11";
   session.type("7" + colour_reply + status_reply + mouse_release + "\r");
   ASSERT_TRUE(session.wait_until("the result page for 7 MHz", [&] {
     return waiting_on_result_page(session) && screen_differences(session, page_for_7_mhz).empty();

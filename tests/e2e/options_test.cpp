@@ -27,10 +27,10 @@ namespace {
 
 // Where the program's standard output goes.
 enum class Output {
-  kPipe,         // a pipe read by the test
+  kPipe,        // a pipe read by the test
   kDeviceFull,  // /dev/full: every write fails with ENOSPC
   kClosedPipe,  // a pipe whose reading end is closed
-  kClosed,       // no descriptor at all
+  kClosed,      // no descriptor at all
 };
 
 struct ProgramRun {
@@ -91,9 +91,7 @@ ProgramRun run_program(const std::vector<std::string>& arguments, Output output 
         if (full < 0 || dup2(full, STDOUT_FILENO) < 0) fail_in_child("/dev/full");
         break;
       }
-      case Output::kClosed:
-        close(STDOUT_FILENO);
-        break;
+      case Output::kClosed: close(STDOUT_FILENO); break;
     }
     if (signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL) == SIG_ERR) fail_in_child("signal");
     execv(binary, argv.data());
@@ -191,6 +189,7 @@ TEST_P(UnknownArguments, AreReportedOnStandardErrorWithStatus2) {
                          "'\nTry 'bobtale --help' for more information.\n");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, UnknownArguments,
                          testing::Values(std::vector<std::string>{"--frobnicate"},
                                          std::vector<std::string>{"-h"},
@@ -204,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UnknownArguments,
                            return "r" + std::to_string(info.index) + "_" +
                                   test_support::case_name(arguments);
                          });
+// clang-format on
 
 struct FailedOutputCase {
   const char* name;
@@ -227,6 +227,7 @@ TEST_P(FailedOutput, EndsWithTheStatusOfTheFailure) {
                          : "bobtale: write error: " + std::string(std::strerror(c.error)) + "\n");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, FailedOutput,
     testing::Values(FailedOutputCase{"help to a full device",
@@ -268,6 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+// clang-format on
 
 }  // namespace
 }  // namespace e2e

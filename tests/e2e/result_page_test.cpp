@@ -6,9 +6,9 @@
 #include <string>
 
 #include "tests/support/case_names.h"
+#include "tests/support/page_pictures.h"
 #include "tests/support/program_pages.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/page_pictures.h"
 
 namespace e2e {
 namespace {
@@ -66,6 +66,7 @@ TEST_P(ResultPageValues, ShowsTheLengthsAtTheirPlaces) {
   EXPECT_EQ(colour_differences(session), "");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Frequencies, ResultPageValues,
     testing::Values(FrequencyCase{"1.85", {" 162.85 ", " 81.43 ", " 39.51 "}},
@@ -80,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FrequencyCase{"1000000", {" 0 ", " 0 ", " 0 "}},
                     FrequencyCase{"0.0001", {" 3012800 ", " 1506400 ", " 731000 "}}),
     test_support::named_by(&FrequencyCase::typed));
+// clang-format on
 
 TEST(ResultPage, AValueThatDoesNotFitItsRowStartsOnTheNext) {
   const std::string vertical = " 7.310000031719031E+031 ";  // 24 bytes

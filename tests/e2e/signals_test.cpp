@@ -50,6 +50,7 @@ TEST_P(EveryEndingSignal, RestoresTheTerminalAndEndsWith128PlusItsNumber) {
   EXPECT_TRUE(shows(session, result_page(k3Point7)));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Signals, EveryEndingSignal,
     testing::Values(EndingCase{"USR1", SIGUSR1}, EndingCase{"USR2", SIGUSR2},
@@ -61,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EndingCase{"PIPE", SIGPIPE}, EndingCase{"RTMIN", SIGRTMIN},
                     EndingCase{"RTMAX", SIGRTMAX}),
     test_support::named_by(&EndingCase::name));
+// clang-format on
 
 class BlockedOutput : public testing::TestWithParam<EndingCase> {};
 
@@ -89,10 +91,12 @@ TEST_P(BlockedOutput, AnEndingSignalEndsTheProgramAndRestoresTheTerminal) {
   EXPECT_TRUE(terminal_handed_back(session));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Signals, BlockedOutput,
                          testing::Values(EndingCase{"TERM", SIGTERM}, EndingCase{"INT", SIGINT},
                                          EndingCase{"HUP", SIGHUP}),
                          test_support::named_by(&EndingCase::name));
+// clang-format on
 
 TEST(BlockedOutputAtSuspend, HandsTheModesBackAndStops) {
   PtySession session;
@@ -153,10 +157,11 @@ TEST(StoppedJob, ContinuedInTheBackgroundWaitsWithoutStoppingUntilTheForeground)
   ASSERT_TRUE(stops(session));
   // As `bg`: running, but the terminal is the shell's.
   session.send_signal(SIGCONT);
-  EXPECT_FALSE(session.wait_until("a stop by the terminal", [&] { return session.program_stopped(); },
-                                  std::chrono::milliseconds(300)));
+  EXPECT_FALSE(session.wait_until(
+      "a stop by the terminal", [&] { return session.program_stopped(); },
+      std::chrono::milliseconds(300)));
   EXPECT_TRUE(terminal_handed_back(session));  // still the shell's modes
-  session.scribble("\x1b[2J");                  // the shell's own output meanwhile
+  session.scribble("\x1b[2J");                 // the shell's own output meanwhile
   // As `fg`: the page comes back and keys work.
   session.bring_to_foreground();
   ASSERT_TRUE(wait_for_result_page(session, k3Point7));
@@ -174,7 +179,8 @@ TEST(DumbTerminal, GetsPlainPagesWithoutAnEscapeSequence) {
   }));
   session.type("3.7\r");
   ASSERT_TRUE(session.wait_until("the plain result page", [&] {
-    return session.row_text(22) == "         Push Q to end, or any other button for a new calculation.";
+    return session.row_text(22) ==
+           "         Push Q to end, or any other button for a new calculation.";
   }));
   session.type("q");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));

@@ -138,7 +138,9 @@ class PlainPages : public testing::TestWithParam<PlainCase> {};
 TEST_P(PlainPages, AreWrittenAtEachAnswerWaitAndAtTheEnd) {
   const PlainCase& c = GetParam();
   // Into a pipe, and into a file read back afterwards.
-  for (const char* how : {"\"$BOBTALE\"", "f=$(mktemp); \"$BOBTALE\" > \"$f\"; s=$?; cat \"$f\"; rm \"$f\"; exit $s"}) {
+  for (const char* how :
+       {"\"$BOBTALE\"",
+        "f=$(mktemp); \"$BOBTALE\" > \"$f\"; s=$?; cat \"$f\"; rm \"$f\"; exit $s"}) {
     SCOPED_TRACE(how);
     const ShellRun run = run_shell(how, c.input);
     EXPECT_EQ(run.out, c.expected);
@@ -149,6 +151,7 @@ TEST_P(PlainPages, AreWrittenAtEachAnswerWaitAndAtTheEnd) {
   }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Pipes, PlainPages,
     testing::Values(
@@ -168,6 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                   plain(result_page(k3Point7)), 0},
         PlainCase{"an empty input", "", plain(intro_page()), 0}),
     test_support::named_by(&PlainCase::name));
+// clang-format on
 
 TEST(PlainPages, ALineFeedAfterTheAnswerIsNoSecondKey) {
   // With CR LF as two keys, the LF would answer and the q land in the entry.
@@ -198,6 +202,7 @@ TEST_P(FailedOutput, EndsTheProgramAtOnceWithItsStatus) {
   EXPECT_EQ(run.err, c.error);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Outputs, FailedOutput,
     testing::Values(
@@ -212,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "| head -c 100 > /dev/null; s=$(cat \"$d/s\"); rm -r \"$d\"; exit $s",
                          141, ""}),
     test_support::named_by(&FailedOutputCase::name));
+// clang-format on
 
 struct StreamCase {
   const char* name;
@@ -233,6 +239,7 @@ TEST_P(UnusableStream, FailsTheStartUpCheck) {
   EXPECT_EQ(run.out, "");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Streams, UnusableStream,
     testing::Values(
@@ -245,6 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"output read only", "\"$BOBTALE\" 1</dev/null",
                    "bobtale: standard output is not open for writing\n"}),
     test_support::named_by(&StreamCase::name));
+// clang-format on
 
 TEST(ClosedDescriptors, NeverReceiveOneOfTheProgramsOwn) {
   // All three closed: were the program's own pipe to land on 0 and 1, it
@@ -281,8 +289,8 @@ TEST(LittleMemory, EveryLimitTooSmallToRunIsReportedNeverAborted) {
   int ran = 0;
   for (int kib = 1000; kib <= 16000; kib += 200) {
     SCOPED_TRACE(kib);
-    const ShellRun run = run_shell("ulimit -v " + std::to_string(kib) + "; exec \"$BOBTALE\"",
-                                   "3.7\nq");
+    const ShellRun run =
+        run_shell("ulimit -v " + std::to_string(kib) + "; exec \"$BOBTALE\"", "3.7\nq");
     if (run.status == 127) continue;
     if (run.status == 1) {
       EXPECT_EQ(run.err, "Program too big to fit in memory");

@@ -61,12 +61,14 @@ TEST_P(EndingSignal, RestoresTheTerminalAndEndsWith128PlusTheSignal) {
   EXPECT_EQ(session.row_text(16), c.at_result_page ? result_row(16) : intro_page("12")[15]);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                          testing::Values(SignalCase{"TermAtResult", SIGTERM, true},
                                          SignalCase{"HupAtEntry", SIGHUP, false},
                                          SignalCase{"IntAtEntry", SIGINT, false},
                                          SignalCase{"QuitAtResult", SIGQUIT, true}),
                          test_support::named_by(&SignalCase::name));
+// clang-format on
 
 TEST(HangUp, ClosingTheTerminalWhileTheProgramWaitsEndsIt) {
   for (bool at_result : {false, true}) {
@@ -92,9 +94,8 @@ TEST(Suspend, TstpThenContRepaintsThePageAndKeysStillWork) {
   session.send_signal(SIGTSTP);
   // On suspending, the terminal is handed back: the cursor is shown and the
   // modes are those of before.
-  ASSERT_TRUE(session.wait_until("the cursor shown on suspend", [&] {
-    return session.cursor_visible();
-  }));
+  ASSERT_TRUE(
+      session.wait_until("the cursor shown on suspend", [&] { return session.cursor_visible(); }));
   ASSERT_TRUE(session.wait_until("the terminal modes handed back", [&] {
     const auto now = session.termios_now();
     return now && termios_differences(session.initial_termios(), *now).empty();
@@ -171,11 +172,13 @@ TEST(HostileInput, RandomBytesNeverCrashOrPutARawControlByteOnTheTerminal) {
   bool answering = false;
   for (int attempt = 0; attempt < 5 && !answering; ++attempt) {
     session.type("\x1b");
-    if (!session.wait_until("the line emptied by Esc", [&] { return at_prompt(session); }, 2s)) {
+    if (!session.wait_until(
+            "the line emptied by Esc", [&] { return at_prompt(session); }, 2s)) {
       continue;
     }
     session.type("5");
-    answering = session.wait_until("the digit shown", [&] { return at_prompt(session, "5"); }, 2s);
+    answering = session.wait_until(
+        "the digit shown", [&] { return at_prompt(session, "5"); }, 2s);
   }
   ASSERT_TRUE(answering);
   // The Esc that empties the shown digit has certainly been taken as Esc.

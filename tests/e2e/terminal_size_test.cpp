@@ -12,7 +12,6 @@
 namespace e2e {
 namespace {
 
-
 PtySession::Options terminal_of(int rows, int columns) {
   PtySession::Options options;
   options.rows = rows;
@@ -86,7 +85,8 @@ TEST(HandBack, AfterQTheCursorStaysInColumnOneOfRow23) {
 
 TEST(SmallTerminal, ShowsTheNoticeAndThePageAfterAResizeToFullSize) {
   PtySession session(terminal_of(20, 60));
-  ASSERT_TRUE(wait_for_notice(session, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."));
+  ASSERT_TRUE(
+      wait_for_notice(session, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."));
   EXPECT_TRUE(all_light_grey_on_black(session));
 
   session.resize(25, 80);
@@ -100,7 +100,8 @@ TEST(SmallTerminal, ShowsTheNoticeAndThePageAfterAResizeToFullSize) {
 
 TEST(SmallTerminal, KeysKeepWorkingWhileTheNoticeShows) {
   PtySession session(terminal_of(20, 60));
-  ASSERT_TRUE(wait_for_notice(session, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."));
+  ASSERT_TRUE(
+      wait_for_notice(session, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."));
   // Typed blind: the entry takes the frequency and the result page follows.
   session.type("3.7\r");
   session.resize(25, 80);
@@ -108,7 +109,8 @@ TEST(SmallTerminal, KeysKeepWorkingWhileTheNoticeShows) {
   // Smaller again, and a key answers the page: the notice, then the new
   // introduction page after the resize that makes room.
   session.resize(20, 60);
-  ASSERT_TRUE(wait_for_notice(session, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."));
+  ASSERT_TRUE(
+      wait_for_notice(session, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."));
   session.type(" ");
   session.resize(25, 80);
   ASSERT_TRUE(wait_for_prompt(session));
@@ -119,16 +121,17 @@ TEST(SmallTerminal, KeysKeepWorkingWhileTheNoticeShows) {
 TEST(SmallTerminal, TheNoticeWrapsAtBlanksToTheWidth) {
   PtySession session(terminal_of(10, 30));
   ASSERT_TRUE(session.wait_until("the notice on three rows", [&] {
-    return session.row_text(1) == "bobtale needs a terminal of 80" && session.row_text(2) == "x 24; this one is 30 x 10." &&
-           session.row_text(3).empty() && !session.cursor_visible();
+    return session.row_text(1) == "bobtale needs a terminal of 80" &&
+           session.row_text(2) == "x 24; this one is 30 x 10." && session.row_text(3).empty() &&
+           !session.cursor_visible();
   }));
 }
 
 TEST(SmallTerminal, EightyByTwentyFourShowsThePage) {
   PtySession session(terminal_of(24, 80));
   ASSERT_TRUE(session.wait_until("the introduction page", [&] {
-    return shows_top_of(session, intro_page()) && session.cursor_visible() && session.cursor_row() == kPromptRow &&
-           session.cursor_column() == kEntryColumn;
+    return shows_top_of(session, intro_page()) && session.cursor_visible() &&
+           session.cursor_row() == kPromptRow && session.cursor_column() == kEntryColumn;
   }));
   EXPECT_TRUE(all_light_grey_on_black(session));
   session.type("3.7\r");
@@ -142,7 +145,8 @@ TEST(SmallTerminal, EightyByTwentyFourShowsThePage) {
 
 TEST(SmallTerminal, TheEndLeavesTheNoticeWithThePromptBelowIt) {
   PtySession session(terminal_of(20, 60));
-  ASSERT_TRUE(wait_for_notice(session, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."));
+  ASSERT_TRUE(
+      wait_for_notice(session, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."));
   session.type("-1\r");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
   EXPECT_EQ(session.row_text(1), "bobtale needs a terminal of 80 x 24; this one is 60 x 20.");

@@ -17,7 +17,8 @@ void check_cursor(const console::TextScreen& screen) {
 }
 
 // The 80 cells of row 25, character and colours.
-std::array<console::ScreenCell, console::kScreenColumns> bottom_row(const console::TextScreen& screen) {
+std::array<console::ScreenCell, console::kScreenColumns> bottom_row(
+    const console::TextScreen& screen) {
   std::array<console::ScreenCell, console::kScreenColumns> cells{};
   for (int column = 1; column <= console::kScreenColumns; ++column) {
     cells[static_cast<std::size_t>(column - 1)] = screen.cell(console::kScreenRows, column);
@@ -41,7 +42,8 @@ void check_bottom_row(const console::TextScreen& screen,
     if (cleared) {
       // After a clear no text reaches row 25 again: only a locate brings the cursor there.
       if (cell.character != ' ' || cell.attribute != console::kTextAttribute) std::abort();
-    } else if (column < written_from && !same_cell(cell, before[static_cast<std::size_t>(column - 1)])) {
+    } else if (column < written_from &&
+               !same_cell(cell, before[static_cast<std::size_t>(column - 1)])) {
       std::abort();
     }
   }
@@ -63,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Text written from row 25 may reach every cell of it (GS moves left along the row).
     const int written_from =
         writes && screen.cursor_row() == console::kScreenRows ? 1 : console::kScreenColumns + 1;
-    const bool cleared = operation % 5 == 4 || (writes && text.find('\f') != std::string_view::npos);
+    const bool cleared =
+        operation % 5 == 4 || (writes && text.find('\f') != std::string_view::npos);
     switch (operation % 5) {
       case 0: screen.write_text(text); break;
       case 1: screen.print_text(text); break;

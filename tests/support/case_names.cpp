@@ -15,21 +15,11 @@ std::string case_name(std::string_view typed) {
       continue;
     }
     switch (c) {
-      case '.':
-        name += "_point_";
-        break;
-      case '-':
-        name += "_minus_";
-        break;
-      case '+':
-        name += "_plus_";
-        break;
-      case ' ':
-        name += "_";
-        break;
-      case '&':
-        name += "_amp_";
-        break;
+      case '.': name += "_point_"; break;
+      case '-': name += "_minus_"; break;
+      case '+': name += "_plus_"; break;
+      case ' ': name += "_"; break;
+      case '&': name += "_amp_"; break;
       default: {
         char hex[8];
         std::snprintf(hex, sizeof hex, "_x%02X_", byte);

@@ -9,6 +9,7 @@
 namespace test_support {
 
 // The introduction page, waiting for the frequency with an empty entry.
+// clang-format off
 inline const std::vector<std::string> kIntroPagePicture = {
     "",
     "                        The BOBTALE CURTAIN antenna.",
@@ -36,8 +37,10 @@ inline const std::vector<std::string> kIntroPagePicture = {
     "",
     "",
 };
+// clang-format on
 
 // The result page for 3.7 MHz.
+// clang-format off
 inline const std::vector<std::string> kResultPage37Picture = {
     "                        The BOBTALE CURTAIN antenna.",
     "",
@@ -65,5 +68,6 @@ inline const std::vector<std::string> kResultPage37Picture = {
     "",
     "",
 };
+// clang-format on
 
 }  // namespace test_support

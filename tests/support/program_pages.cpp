@@ -69,11 +69,13 @@ ScreenRows result_page(const ResultTexts& values) {
     std::string_view in_picture;
     const std::string& value;
   };
+  // clang-format off
   const Item items[] = {
       {3, 32, " 81.43 m.", values.top_wire},  {5, 18, " 40.71 m.", values.section},
       {5, 45, " 40.71 m.", values.section},   {10, 9, " 19.76 m.", values.vertical},
       {10, 36, " 19.76 m.", values.vertical}, {10, 63, " 19.76 m.", values.vertical},
   };
+  // clang-format on
   ScreenRows rows = test_support::kResultPage37Picture;
   for (const Item& item : items) {
     std::vector<std::string> cells = row_cells(rows[static_cast<size_t>(item.row - 1)]);

@@ -183,10 +183,8 @@ void forward_hang_up(int) {
 
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
   switch (status.kind) {
-    case ExitStatus::Kind::kRunning:
-      return out << "still running";
-    case ExitStatus::Kind::kExited:
-      return out << "exited with status " << status.value;
+    case ExitStatus::Kind::kRunning: return out << "still running";
+    case ExitStatus::Kind::kExited: return out << "exited with status " << status.value;
     case ExitStatus::Kind::kSignalled:
       return out << "killed by signal " << status.value << " (" << strsignal(status.value) << ")";
   }

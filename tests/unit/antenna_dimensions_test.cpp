@@ -39,6 +39,7 @@ struct WorkedFrequency {
 };
 
 TEST_F(AntennaDimensionsTest, WorkedFrequencies) {
+  // clang-format off
   const WorkedFrequency rows[] = {
       {"1.85", 8143, 3951, 16285},  // the top wire is doubled before the section is rounded
       {"3.5", 4304, 2089, 8608},
@@ -49,6 +50,7 @@ TEST_F(AntennaDimensionsTest, WorkedFrequencies) {
       {"100", 151, 73, 301},
       {"1000000", 0, 0, 0},
   };
+  // clang-format on
   for (const WorkedFrequency& row : rows) {
     SCOPED_TRACE(row.frequency);
     const app::AntennaDimensions d = app::compute_dimensions(typed_frequency(row.frequency));
@@ -66,6 +68,7 @@ struct ShownFrequency {
 };
 
 TEST_F(AntennaDimensionsTest, ShownLengths) {
+  // clang-format off
   const ShownFrequency rows[] = {
       {"3.7", " 40.71 ", " 19.76 ", " 81.43 "},
       {"1.85", " 81.43 ", " 39.51 ", " 162.85 "},
@@ -73,6 +76,7 @@ TEST_F(AntennaDimensionsTest, ShownLengths) {
       {"100", " 1.51 ", " .73 ", " 3.01 "},
       {"1000000", " 0 ", " 0 ", " 0 "},
   };
+  // clang-format on
   for (const ShownFrequency& row : rows) {
     SCOPED_TRACE(row.frequency);
     const app::AntennaDimensions d = app::compute_dimensions(typed_frequency(row.frequency));
@@ -95,6 +99,7 @@ struct OverflowFrequency {
 };
 
 TEST_F(AntennaDimensionsTest, TooSmallFrequenciesOverflowAtTheirStore) {
+  // clang-format off
   const OverflowFrequency rows[] = {
       {"1E-37", 229},  {"4.4E-37", 229},  // section
       {"4.5E-37", 263}, {"5E-37", 263},  {"8.8E-37", 263},  // top wire
@@ -102,6 +107,7 @@ TEST_F(AntennaDimensionsTest, TooSmallFrequenciesOverflowAtTheirStore) {
       {"4.5E-35", 323}, {"5E-35", 323},  {"8.8E-35", 323},  // top_wire_cm
       {"8.9E-35", 0},   {"9E-35", 0},
   };
+  // clang-format on
   for (const OverflowFrequency& row : rows) {
     SCOPED_TRACE(row.frequency);
     const Single frequency = typed_frequency(row.frequency);
@@ -125,10 +131,12 @@ TEST_F(AntennaDimensionsTest, HalfCentimetresRoundToEven) {
     Single section_cm;
     Single top_wire_cm;
   };
+  // clang-format off
   const Row rows[] = {
       {"1205.12", 0.125f, 12, 25},    // 12.5 to 12
       {"401.70667", 0.375f, 38, 75},  // 37.5 to 38
   };
+  // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.frequency);
     const Single frequency = typed_frequency(row.frequency);

@@ -68,9 +68,9 @@ TEST_F(ArithmeticTest, ModeIsSixtyFourBitsToNearestWithExceptionsMasked) {
   std::feraiseexcept(FE_OVERFLOW | FE_INEXACT);
   runtime::set_arithmetic_mode();
   const std::uint16_t word = x87_control_word();
-  EXPECT_EQ(word & 0x3F, 0x3F);          // every exception masked
-  EXPECT_EQ((word >> 8) & 3, 3);         // 64-bit significand
-  EXPECT_EQ((word >> 10) & 3, 0);        // to nearest
+  EXPECT_EQ(word & 0x3F, 0x3F);                // every exception masked
+  EXPECT_EQ((word >> 8) & 3, 3);               // 64-bit significand
+  EXPECT_EQ((word >> 10) & 3, 0);              // to nearest
   EXPECT_EQ(sse_control() & 0xFFFF, 0x1F80u);  // masked, to nearest, no flag, no flush to zero
   EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
   EXPECT_EQ(std::fegetround(), FE_TONEAREST);
@@ -98,6 +98,7 @@ bool same_value(Extended a, Extended b) {
 }
 
 TEST_F(ArithmeticTest, ClassificationOfFaults) {
+  // clang-format off
   const FaultCase cases[] = {
       {"1 / 0", [] { return runtime::divide(1, 0); }, 11, kInfinity},
       {"-1 / 0", [] { return runtime::divide(-1, 0); }, 11, -kInfinity},
@@ -131,6 +132,7 @@ TEST_F(ArithmeticTest, ClassificationOfFaults) {
          return static_cast<Extended>(runtime::store_single(std::numeric_limits<Extended>::signaling_NaN()));
        }, 5},
   };
+  // clang-format on
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     runtime::error_state() = runtime::ErrorState{};
@@ -151,8 +153,9 @@ TEST_F(ArithmeticTest, RoundToIntegerTiesToEven) {
     Extended value;
     Extended whole;
   };
-  const Row rows[] = {{12.5L, 12},  {13.5L, 14},  {0.5L, 0},   {1.5L, 2},          {2.5L, 2},
-                      {-12.5L, -12}, {-13.5L, -14}, {12.4999L, 12}, {12.5001L, 13}, {0x1p62L + 0.5L, 0x1p62L}};
+  const Row rows[] = {
+      {12.5L, 12},   {13.5L, 14},   {0.5L, 0},      {1.5L, 2},      {2.5L, 2},
+      {-12.5L, -12}, {-13.5L, -14}, {12.4999L, 12}, {12.5001L, 13}, {0x1p62L + 0.5L, 0x1p62L}};
   for (const Row& row : rows) {
     SCOPED_TRACE(static_cast<double>(row.value));
     EXPECT_EQ(runtime::round_to_integer(row.value), row.whole);
@@ -162,7 +165,7 @@ TEST_F(ArithmeticTest, RoundToIntegerTiesToEven) {
 }
 
 TEST_F(ArithmeticTest, FirstFaultCountsAndIsReportedAtTheNextCheckPoint) {
-  runtime::divide(1, 0);          // error 11
+  runtime::divide(1, 0);           // error 11
   runtime::multiply(kLargest, 2);  // error 6, dropped
   EXPECT_EQ(runtime::error_state().pending_error, 11);
   const Single clean = runtime::store_single(runtime::divide(1, 4));  // a clean step in between
@@ -215,6 +218,7 @@ TEST_F(ArithmeticTest, ReportLineStartsOnANewRow) {
     const char* text;
     const char* row_above;  // the row above the report afterwards
   };
+  // clang-format off
   const Row rows[] = {
       // Already in column 1: still a new row. 25 bytes with the blank, the cursor in column 26.
       {17, 1, "", 6, 229, 18, "Error 6  at pgm-ctr: 229", ""},
@@ -223,6 +227,7 @@ TEST_F(ArithmeticTest, ReportLineStartsOnANewRow) {
       // On the last text row the new row scrolls the text area.
       {24, 1, "last", 6, 175, 24, "Error 6  at pgm-ctr: 175", "last"},
   };
+  // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     console::TextScreen screen;
@@ -230,7 +235,9 @@ TEST_F(ArithmeticTest, ReportLineStartsOnANewRow) {
     screen.write_text(row.written);
     runtime::write_error_report(screen, row.number, row.location);
     EXPECT_EQ(shown_row(screen, row.report_row), row.text);
-    EXPECT_EQ(screen.cell(row.report_row, static_cast<int>(std::string(row.text).size()) + 1).character, ' ');
+    EXPECT_EQ(
+        screen.cell(row.report_row, static_cast<int>(std::string(row.text).size()) + 1).character,
+        ' ');
     EXPECT_EQ(screen.cursor_row(), row.report_row);
     EXPECT_EQ(screen.cursor_column(), static_cast<int>(std::string(row.text).size()) + 2);
     EXPECT_EQ(shown_row(screen, row.report_row - 1), row.row_above);

@@ -2,16 +2,15 @@
 // tests on the frequency, the decision on the key, and the run-time errors.
 #include "app/calculation_cycle.h"
 
-#include "app/check_points.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/check_points.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/page_pictures.h"
-#include "tests/support/scripted_keys.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/scripted_keys.h"
 
 namespace {
 
@@ -71,10 +70,12 @@ TEST_F(Cycle, ZeroAndTextThatIsNoNumberRedrawTheIntroduction) {
 }
 
 TEST_F(Cycle, EveryOtherKeyOnTheResultPageStartsANewPass) {
+  // clang-format off
   const console::KeyPress other_keys[] = {
       {'x', 0}, {13, 0}, {27, 0}, {' ', 0}, {3, 0},  // x, Enter, Esc, space, Ctrl+C
       {0, 59},  {0, 72}, {0, 16}, {0, 134},          // F1, Up, Alt+Q, F12
   };
+  // clang-format on
   for (const console::KeyPress key : other_keys) {
     ScriptedKeys keys("3.7\r");
     if (key.character != 0) {
@@ -111,12 +112,14 @@ struct FaultCase {
 
 TEST_F(Cycle, FrequenciesBeyondTheSingleRangeEndWithError6AtTheirCheckPoint) {
   using namespace app::check_points;
+  // clang-format off
   const FaultCase cases[] = {
       {"1E39\r", kFrequencyStored}, {"-1E39\r", kFrequencyStored},
       {"3.41E38\r", kFrequencyStored}, {"1E306\r", kFrequencyStored},
       {"1E-37\r", kSectionStored}, {"5E-37\r", kTopWireStored},
       {"1E-35\r", kSectionCmStored}, {"5E-35\r", kTopWireCmStored},
   };
+  // clang-format on
   for (const FaultCase& c : cases) {
     ScriptedKeys keys(c.typed);
     try {
@@ -142,6 +145,7 @@ TEST_F(Cycle, TheEndOfInputEndsTheCycleAtItsNextWaitForAKey) {
     int result_pages;   // that waited for their answer
     int last_page_row;  // the row of the cursor at the end
   };
+  // clang-format off
   const Case cases[] = {
       {"", console::InputEnd::kEnded, 0, 16},
       {"3.7\r", console::InputEnd::kEnded, 1, 23},
@@ -150,6 +154,7 @@ TEST_F(Cycle, TheEndOfInputEndsTheCycleAtItsNextWaitForAKey) {
       {"3.7\r 7\r", console::InputEnd::kEnded, 2, 23},
       {"3.7\rx0\r", console::InputEnd::kEnded, 1, 16},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     ScriptedKeys keys(c.typed);

@@ -46,6 +46,7 @@ TEST_P(ParseCommandLine, TellsWhatTheArgumentsAskFor) {
 
 using enum CommandAction;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseCommandLine,
     testing::Values(
@@ -72,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char* argument : info.param.arguments) arguments += std::string(argument) + " ";
       return "r" + std::to_string(info.index) + "_" + test_support::case_name(arguments);
     });
+// clang-format on
 
 // --- the texts --------------------------------------------------------------
 
@@ -198,6 +200,7 @@ const CommandLine version{kPrintVersion, ""};
 const CommandLine unknown{kReject, "-x"};
 const std::string kVersionLine = "bobtale " + std::string(kVersion) + "\n";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, AnswerCommandLine,
     testing::Values(
@@ -241,6 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+// clang-format on
 
 TEST(AnswerCommandLine, WaitsForRoomOnAFullNonBlockingOutput) {
   ScriptedOutputs calls;

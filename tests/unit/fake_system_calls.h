@@ -176,7 +176,9 @@ class FakeSystemCalls final : public SystemCalls {
     return foreground;
   }
 
-  int isatty(int fd) override { return (fd == kInput ? input_is_terminal : output_is_terminal) ? 1 : 0; }
+  int isatty(int fd) override {
+    return (fd == kInput ? input_is_terminal : output_is_terminal) ? 1 : 0;
+  }
 
   int tcgetattr(int fd, termios* out) override {
     EXPECT_EQ(fd, kInput);

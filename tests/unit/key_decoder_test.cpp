@@ -77,7 +77,10 @@ std::vector<DecodeCase> decode_cases() {
       {"euro sign, not in the code page", "\xe2\x82\xac", {}},
       {"emoji, not in the code page", "\xf0\x9f\x98\x80", {}},
       {"smiley, typed only as a control byte", "\xe2\x98\xba", {}},
-      {"broken character, then a letter", "\xc3" "a", {"a"}},
+      {"broken character, then a letter",
+       "\xc3"
+       "a",
+       {"a"}},
       {"broken character, then a character", "\xc3\xc3\xa9", {"\x82"}},
       {"stray continuation byte", "\x80", {}},
       {"overlong two-byte form", "\xc0\xaf", {}},
@@ -285,15 +288,19 @@ std::vector<DecodeCase> decode_cases() {
       {"APC graphics reply, ST", esc + "_Gi=1;OK" + esc + "\\k", {"k"}},
       {"APC, BEL", esc + "_abc\x07k", {"k"}},
       {"empty OSC", esc + "]\x07k", {"k"}},
-      {"string with control, UTF-8 and C1-valued bytes", esc + "]2;\r\t\x01\xc2\x9c\x9d\xff\x07k", {"k"}},
+      {"string with control, UTF-8 and C1-valued bytes",
+       esc + "]2;\r\t\x01\xc2\x9c\x9d\xff\x07k",
+       {"k"}},
       {"string over the longest counted",
-       esc + "]2;" + std::string(KeyDecoder::kMaxStringLength + 100, 'x') + "\x07k", {"k"}},
+       esc + "]2;" + std::string(KeyDecoder::kMaxStringLength + 100, 'x') + "\x07k",
+       {"k"}},
       {"keys before and after a string", "7" + esc + "]11;rgb:0000/0000/0000\x07\r", {"7", "\r"}},
       {"string after Alt+Esc", esc + esc + "]11;rgb:0000/0000/0000\x07k", {ext(1), "k"}},
       {"string cut off by a key sequence", esc + "]11;rgb:00" + esc + "[A", {ext(72)}},
       {"string cut off by Alt+q", esc + "P1$r" + esc + "q", {ext(16)}},
       {"over-long string cut off by a key sequence",
-       esc + "_" + std::string(2 * KeyDecoder::kMaxStringLength, 'y') + esc + "[B", {ext(80)}},
+       esc + "_" + std::string(2 * KeyDecoder::kMaxStringLength, 'y') + esc + "[B",
+       {ext(80)}},
       {"string aborted by CAN", esc + "]11;rgb\x18k", {"k"}},
       {"string aborted by SUB", esc + "P1$r\x1ak", {"k"}},
       {"string cut short at the pause", esc + "]11;rgb:00", {}},
@@ -309,7 +316,10 @@ std::vector<DecodeCase> decode_cases() {
       {"Alt+P with keys after it opens a string", esc + "P12\r", {}},
       {"Alt+p in lower case opens no string", esc + "p12", {ext(25), "1", "2"}},
       // The 8-bit introducers and ST are UTF-8 continuation bytes, read as such.
-      {"0x9D alone is no OSC", "\x9d" "0;t", {"0", ";", "t"}},
+      {"0x9D alone is no OSC",
+       "\x9d"
+       "0;t",
+       {"0", ";", "t"}},
       {"U with diaeresis ends in 0x9C", "\xc3\x9c", {"\x9a"}},
       {"double box corner ends in 0x9D", "\xe2\x95\x9d", {"\xbc"}},
       {"N with tilde ends in 0x91", "\xc3\x91", {"\xa5"}},
@@ -345,8 +355,10 @@ TEST(KeyDecoder, AltWithEveryLetterGivesItsPcCodeInEitherCase) {
     for (int i = 0; row.letters[i] != '\0'; ++i) {
       const char lower = row.letters[i];
       const char upper = static_cast<char>(lower - 'a' + 'A');
-      EXPECT_EQ(decode(std::string("\x1b") + lower), Keys{ext(row.first_code + i)}) << "Alt+" << lower;
-      EXPECT_EQ(decode(std::string("\x1b") + upper), Keys{ext(row.first_code + i)}) << "Alt+" << upper;
+      EXPECT_EQ(decode(std::string("\x1b") + lower), Keys{ext(row.first_code + i)})
+          << "Alt+" << lower;
+      EXPECT_EQ(decode(std::string("\x1b") + upper), Keys{ext(row.first_code + i)})
+          << "Alt+" << upper;
     }
   }
 }
@@ -361,7 +373,8 @@ TEST(KeyDecoder, AltWithTheDigitRowGivesItsPcCode) {
 
 TEST(KeyDecoder, EveryPrintableByteIsItself) {
   for (int byte = 32; byte <= 126; ++byte) {
-    EXPECT_EQ(decode(std::string(1, static_cast<char>(byte))), Keys{std::string(1, static_cast<char>(byte))});
+    EXPECT_EQ(decode(std::string(1, static_cast<char>(byte))),
+              Keys{std::string(1, static_cast<char>(byte))});
   }
 }
 
@@ -405,7 +418,8 @@ TEST(KeyDecoder, AnUnknownSequenceIsConsumedAndTheNextKeyDecodes) {
   KeyPress key;
   const std::string unknown = "\x1b[99;5~";
   for (std::size_t i = 0; i + 1 < unknown.size(); ++i) {
-    EXPECT_EQ(decoder.feed(static_cast<std::uint8_t>(unknown[i]), key), KeyDecoder::Result::kNeedMore);
+    EXPECT_EQ(decoder.feed(static_cast<std::uint8_t>(unknown[i]), key),
+              KeyDecoder::Result::kNeedMore);
   }
   EXPECT_EQ(decoder.feed('~', key), KeyDecoder::Result::kNothing);
   EXPECT_FALSE(decoder.pending());
@@ -418,6 +432,7 @@ TEST(KeyDecoder, AnUnknownSequenceIsConsumedAndTheNextKeyDecodes) {
 
 TEST(KeyDecoder, AStringOrReportWaitsForItsEndAndIsNoKey) {
   const std::string esc = "\x1b";
+  // clang-format off
   const std::string reports[] = {
       esc + "]11;rgb:0000/0000/0000\x07",
       esc + "]2;title" + esc + "\\",
@@ -431,17 +446,20 @@ TEST(KeyDecoder, AStringOrReportWaitsForItsEndAndIsNoKey) {
       esc + "[Mq\x1b\xff",
       esc + "[M\x07\x18\x1a",
   };
+  // clang-format on
   for (const std::string& report : reports) {
     SCOPED_TRACE(testing::PrintToString(report.substr(0, 24)));
     KeyDecoder decoder;
     KeyPress key;
     // Each byte comes on its own, as from a slow line.
     for (std::size_t i = 0; i + 1 < report.size(); ++i) {
-      ASSERT_EQ(decoder.feed(static_cast<std::uint8_t>(report[i]), key), KeyDecoder::Result::kNeedMore)
+      ASSERT_EQ(decoder.feed(static_cast<std::uint8_t>(report[i]), key),
+                KeyDecoder::Result::kNeedMore)
           << "byte " << i;
       ASSERT_TRUE(decoder.pending());
     }
-    EXPECT_EQ(decoder.feed(static_cast<std::uint8_t>(report.back()), key), KeyDecoder::Result::kNothing);
+    EXPECT_EQ(decoder.feed(static_cast<std::uint8_t>(report.back()), key),
+              KeyDecoder::Result::kNothing);
     EXPECT_FALSE(decoder.pending());
     EXPECT_FALSE(decoder.has_ready());
     ASSERT_EQ(decoder.feed('q', key), KeyDecoder::Result::kKey);
@@ -461,11 +479,19 @@ TEST(KeyDecoder, ADroppedCharacterYieldsNothing) {
 // The extended codes a key string may carry: those of the PC keyboard for
 // the keys a terminal reports.
 std::set<int> valid_extended_codes() {
-  std::set<int> codes = {1, 3, 14, 15, 26, 27, 28, 39, 40, 41, 43, 51, 52, 53, 71, 72, 73, 75, 77, 79, 80,
-                         81, 82, 83, 132, 141, 145, 146, 147, 151, 152, 153, 155, 157, 159, 160, 161, 162,
-                         163};
+  std::set<int> codes = {1,   3,   14,  15,  26,  27,  28,  39,  40,  41,  43,  51,  52,
+                         53,  71,  72,  73,  75,  77,  79,  80,  81,  82,  83,  132, 141,
+                         145, 146, 147, 151, 152, 153, 155, 157, 159, 160, 161, 162, 163};
   const std::array<std::array<int, 2>, 10> ranges = {{
-      {16, 25}, {30, 38}, {44, 50}, {59, 68}, {84, 93}, {94, 103}, {104, 113}, {115, 119}, {120, 131},
+      {16, 25},
+      {30, 38},
+      {44, 50},
+      {59, 68},
+      {84, 93},
+      {94, 103},
+      {104, 113},
+      {115, 119},
+      {120, 131},
       {133, 140},
   }};
   for (const auto& range : ranges) {
@@ -498,7 +524,8 @@ TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndNeverStick) {
   for (int run = 0; run < 20000; ++run) {
     const int length = run_length(random);
     for (int i = 0; i < length; ++i) {
-      const auto byte = static_cast<std::uint8_t>(from_parts(random) ? parts[any_part(random)] : any_byte(random));
+      const auto byte = static_cast<std::uint8_t>(from_parts(random) ? parts[any_part(random)]
+                                                                     : any_byte(random));
       if (decoder.feed(byte, key) == KeyDecoder::Result::kKey) check(key);
       while (decoder.take_ready(key)) check(key);
     }

@@ -2,13 +2,13 @@
 
 #include "console/key_polling.h"
 
-#include "console/screen_text.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <stdexcept>
 #include <string>
+
+#include "console/screen_text.h"
 
 namespace console {
 namespace {
@@ -48,6 +48,7 @@ TEST(CompareText, OrdersBytewiseUnsignedThenByLength) {
     std::string right;
     int expected_sign;
   };
+  // clang-format off
   const Case cases[] = {
       {"", "", 0},
       {"Q", "", 1},
@@ -67,6 +68,7 @@ TEST(CompareText, OrdersBytewiseUnsignedThenByLength) {
       {"Q ", "Q", 1},   // a blank counts
       {"Q", "Q ", -1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(sign(compare_text(c.left, c.right)), c.expected_sign)
         << testing::PrintToString(c.left) << " against " << testing::PrintToString(c.right);
@@ -87,12 +89,14 @@ TEST(PollKey, MakesTheKeyStringOfEachPress) {
     KeyPress key;
     std::string expected;
   };
+  // clang-format off
   const Case cases[] = {
       {{'q', 0}, "q"},          {{'Q', 0}, "Q"},          {{13, 0}, "\r"},
       {{27, 0}, "\x1b"},        {{32, 0}, " "},           {{3, 0}, "\x03"},
       {{0x82, 0}, "\x82"},      {{0xff, 0}, "\xff"},      {{0, 59}, "\0;"s},
       {{0, 134}, "\0\x86"s},    {{0, 72}, "\0H"s},        {{0, 16}, "\0\x10"s},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ScriptedKeys keys;
     keys.waiting.push_back(c.key);

@@ -139,12 +139,14 @@ TEST(TerminalKeyboard, TheEndOfInputIsReportedAndTheInputNeverReadAgain) {
     InputEndCause cause;
     InputEnd end;
   };
+  // clang-format off
   const Case cases[] = {
       {"pipe ends", false, 0, InputEndCause::kEndOfPipe, InputEnd::kEnded},
       {"terminal hangs up", true, 0, InputEndCause::kHangUp, InputEnd::kLost},
       {"terminal read fails", true, EIO, InputEndCause::kReadError, InputEnd::kLost},
       {"pipe read fails", false, EIO, InputEndCause::kReadError, InputEnd::kLost},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeKeyboard f;

@@ -24,7 +24,8 @@ using test_support::row_text;
 // Keys that also record whether the cursor mark was shown at each key taken.
 class WatchedKeys : public ScriptedKeys {
  public:
-  WatchedKeys(const TextScreen& screen, std::string_view text) : ScriptedKeys(text), screen_(screen) {}
+  WatchedKeys(const TextScreen& screen, std::string_view text)
+      : ScriptedKeys(text), screen_(screen) {}
   std::optional<KeyPress> take_key() override {
     visible_at_each_key.push_back(screen_.is_cursor_visible());
     return ScriptedKeys::take_key();
@@ -90,7 +91,9 @@ TEST_F(FrequencyEntry, EscErasesTheWholeLineAndTheEntryGoesOn) {
 
   TextScreen again;
   ASSERT_TRUE(again.locate_cursor(16, 1));
-  ScriptedKeys typed("123\x1b" "4\r");
+  ScriptedKeys typed(
+      "123\x1b"
+      "4\r");
   console::read_entry_line(again, typed, line, app::kFrequencyPrompt);
   EXPECT_EQ(line.view(), "4");
   EXPECT_EQ(console::next_entry_number(line), 4.0L);
@@ -107,8 +110,8 @@ TEST_F(FrequencyEntry, EnterAfterAFullRowLeavesTheNextRowEmpty) {
 TEST_F(FrequencyEntry, PromptStandsOnRow16AndTypingStartsInColumn57) {
   ScriptedKeys keys("3.7\r");
   enter(keys);
-  EXPECT_EQ(row_text(screen, 16),
-            std::string(20, ' ') + "What frequensy in MHz do you want ? 3.7" + std::string(21, ' '));
+  EXPECT_EQ(row_text(screen, 16), std::string(20, ' ') + "What frequensy in MHz do you want ? 3.7" +
+                                      std::string(21, ' '));
   EXPECT_EQ(screen.cursor_row(), 17);
   EXPECT_EQ(screen.cursor_column(), 1);
 }
@@ -184,12 +187,14 @@ TEST(EntryAtTheEndOfInput, EntersTypedTextOnlyWhenTheInputEndedInOrder) {
     console::EntryEnd expected;
     int cursor_row;  // 17 when the line was ended, 16 when not
   };
+  // clang-format off
   const Case cases[] = {
       {"3.7", console::InputEnd::kEnded, console::EntryEnd::kEntered, 17},
       {"", console::InputEnd::kEnded, console::EntryEnd::kInputEnded, 16},
       {"3.7\x08\x08\x08", console::InputEnd::kEnded, console::EntryEnd::kInputEnded, 16},
       {"3.7", console::InputEnd::kLost, console::EntryEnd::kInputEnded, 16},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     TextScreen screen;
@@ -222,6 +227,7 @@ TEST_P(NextEntryNumber, TakesTheNumberAfterBlanks) {
   EXPECT_FALSE(std::signbit(value)) << '"' << c.typed << '"';
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     TypedLines, NextEntryNumber,
     ::testing::Values(NumberFromLine{"", 0}, NumberFromLine{"      ", 0}, NumberFromLine{"7", 7},
@@ -231,5 +237,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberFromLine{"1 ,  5", 1}, NumberFromLine{"1.2.3", 1.2L},
                       NumberFromLine{".5", 0.5L}, NumberFromLine{"5.", 5}),
     test_support::named_by(&NumberFromLine::typed));
+// clang-format on
 
 }  // namespace

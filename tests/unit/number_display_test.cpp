@@ -22,9 +22,7 @@ namespace {
 using runtime::Extended;
 using test_support::MpfrNumber;
 
-std::string text_of(Extended value) {
-  return std::string(console::format_number(value).view());
-}
+std::string text_of(Extended value) { return std::string(console::format_number(value).view()); }
 
 // The exact quotient numerator / denominator rounded once to a 64-bit
 // significand.
@@ -50,6 +48,7 @@ struct WorkedValue {
 };
 
 TEST_F(NumberDisplayTest, WorkedValues) {
+  // clang-format off
   const WorkedValue values[] = {
       {"4071", "100", " 40.71 "},
       {"8143", "100", " 81.43 "},
@@ -91,6 +90,7 @@ TEST_F(NumberDisplayTest, WorkedValues) {
       {"1e300", "1", " 1E+300 "},
       {"1e-300", "1", " 1E-300 "},
   };
+  // clang-format on
   for (const WorkedValue& v : values) {
     SCOPED_TRACE(std::string(v.numerator) + " / " + v.denominator);
     EXPECT_EQ(text_of(extended_ratio(v.numerator, v.denominator)), v.text);
@@ -99,7 +99,8 @@ TEST_F(NumberDisplayTest, WorkedValues) {
 
 TEST_F(NumberDisplayTest, ZeroOfEitherSignAndSubnormalsShowAsZero) {
   const Extended subnormal = std::numeric_limits<Extended>::denorm_min();
-  for (Extended value : {0.0L, -0.0L, subnormal, -subnormal, std::numeric_limits<Extended>::min() / 2}) {
+  for (Extended value :
+       {0.0L, -0.0L, subnormal, -subnormal, std::numeric_limits<Extended>::min() / 2}) {
     SCOPED_TRACE(static_cast<double>(value));
     EXPECT_EQ(text_of(value), " 0 ");
     const console::DecimalDigits d = console::to_decimal_digits(value);
@@ -136,6 +137,7 @@ TEST_F(NumberDisplayTest, DigitsOfTheDecimalForm) {
     const char* digits;
     int shift;
   };
+  // clang-format off
   const Row rows[] = {
       {"1506400", "1", ' ', "1506400", 0},
       {"4071", "100", ' ', "4071000000000000", -14},
@@ -143,9 +145,11 @@ TEST_F(NumberDisplayTest, DigitsOfTheDecimalForm) {
       {"99999999999999999", "100000000000000000", ' ', "10000000000000000", -16},
       {"1.5064e32", "1", ' ', "1506400000000000", 17},
   };
+  // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.numerator) + " / " + row.denominator);
-    const console::DecimalDigits d = console::to_decimal_digits(extended_ratio(row.numerator, row.denominator));
+    const console::DecimalDigits d =
+        console::to_decimal_digits(extended_ratio(row.numerator, row.denominator));
     EXPECT_EQ(d.sign_char, row.sign);
     EXPECT_EQ(std::string(d.digits, static_cast<std::size_t>(d.digit_count)), row.digits);
     EXPECT_EQ(d.shift, row.shift);
@@ -169,6 +173,7 @@ TEST_F(NumberDisplayTest, LayoutRules) {
     int shift;
     const char* text;
   };
+  // clang-format off
   const Row rows[] = {
       {' ', "0", 0, " 0 "},
       {' ', "1506400", 0, " 1506400 "},                                  // zeros of a whole number stay
@@ -187,6 +192,7 @@ TEST_F(NumberDisplayTest, LayoutRules) {
       {'-', "6666666666666667", -16, "-.6666666666666667 "},
       {' ', "1000000000000000", -1015, " 1E-1000 "},                     // four exponent digits
   };
+  // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.digits) + " shift " + std::to_string(row.shift));
     EXPECT_EQ(console::lay_out_number(digits_of(row.sign, row.digits, row.shift)).view(), row.text);
@@ -233,7 +239,8 @@ TEST_F(NumberDisplayTest, PrintedAsOneItem) {
     const int first_row = row.column == 74 ? 10 : 11;
     const int first_column = row.column == 74 ? 74 : 1;
     std::string shown;
-    for (int i = 0; i < 7; ++i) shown += static_cast<char>(screen.cell(first_row, first_column + i).character);
+    for (int i = 0; i < 7; ++i)
+      shown += static_cast<char>(screen.cell(first_row, first_column + i).character);
     EXPECT_EQ(shown, " 40.71 ");
   }
 }

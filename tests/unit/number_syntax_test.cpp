@@ -6,8 +6,8 @@
 #include <mpfr.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
@@ -51,6 +51,7 @@ struct ValueCase {
 };
 
 TEST_F(NumberSyntaxTest, ValueTable) {
+  // clang-format off
   const ValueCase cases[] = {
       {"", "0", 0},                    // nothing, or only blanks
       {"7", "7", 1},
@@ -111,6 +112,7 @@ TEST_F(NumberSyntaxTest, ValueTable) {
       {".1E-306", "0", 0},
       {"1.5E-306", "0", 0},            // 15 x 10^-307
   };
+  // clang-format on
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.text);
     const console::ParsedNumber parsed = parse(c.text);
@@ -149,6 +151,7 @@ struct StoreCase {
 };
 
 TEST_F(NumberSyntaxTest, StoredAsSingle) {
+  // clang-format off
   const StoreCase cases[] = {
       {"3.7", 3.70000005f},
       {"123456789012345678", 123456790519087104.0f},
@@ -159,6 +162,7 @@ TEST_F(NumberSyntaxTest, StoredAsSingle) {
       {"&HFFFF", -1.0f},
       {"-0", -0.0f},
   };
+  // clang-format on
   for (const StoreCase& c : cases) {
     SCOPED_TRACE(c.text);
     const Single stored = runtime::store_single(parse(c.text).value);
@@ -223,7 +227,8 @@ TEST_F(NumberSyntaxTest, ExactPowersGiveTheCorrectlyRoundedValue) {
   // The bound of the power of 10^|exponent| and one more rounding: the mantissa times it
   // or divided by it.
   const long double bound =
-      (test_support::power_of_ten_bound(std::abs(exponent)) + test_support::kUnitRoundoff) * (1 + 0x1p-50L);
+      (test_support::power_of_ten_bound(std::abs(exponent)) + test_support::kUnitRoundoff) *
+      (1 + 0x1p-50L);
   if (relative <= bound) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "relative error " << relative << " above " << bound;
 }
@@ -237,12 +242,14 @@ TEST_F(NumberSyntaxTest, ComputedPowersTable) {
     int exponent;
     std::size_t length;
   };
+  // clang-format off
   const Row rows[] = {
       {"3.4E38", "34", 37, 6},      {"3.41E38", "341", 36, 7},  {"1E306", "1", 306, 5},
       {"10E306", "10", 306, 6},     {"1.5E307", "15", 306, 7},  {"1E-306", "1", -306, 6},
       {"1E-45", "1", -45, 5},       {"1E-46", "1", -46, 5},     {"1E-30", "1", -30, 5},
       {"9E-35", "9", -35, 5},       {"5E-37", "5", -37, 5},     {"1E19", "1", 19, 4},
   };
+  // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     const console::ParsedNumber parsed = parse(row.text);

@@ -19,6 +19,7 @@ struct PlainCase {
 
 TEST(PlainPage, WritesEachCellAsItsGlyphAndCutsTheBlanks) {
   using namespace std::string_literals;
+  // clang-format off
   const PlainCase cases[] = {
       {"a blank screen", 0, "", "\n"},
       {"one row", 1, "Q", "Q\n\n"},
@@ -28,6 +29,7 @@ TEST(PlainPage, WritesEachCellAsItsGlyphAndCutsTheBlanks) {
       {"box characters and symbols", 1, "\xDA\xC4\xBF\x08\x01", "┌─┐◘☺\n\n"},
       {"the last row", 25, "end", std::string(24, '\n') + "end\n\n"},
   };
+  // clang-format on
   for (const PlainCase& c : cases) {
     SCOPED_TRACE(c.name);
     TextScreen screen;

@@ -122,9 +122,12 @@ bool lies_between(const DecimalValue& low, const DecimalValue& a, const DecimalV
   MpfrNumber values[3] = {MpfrNumber(kWide), MpfrNumber(kWide), MpfrNumber(kWide)};
   const DecimalValue* decimals[3] = {&low, &a, &high};
   for (int i = 0; i < 3; ++i) {
-    mpfr_set_str(values[i], (decimals[i]->digits + "e" + std::to_string(decimals[i]->exponent -
-                                                                       static_cast<long>(decimals[i]->digits.size()) + 1)).c_str(),
-                 10, MPFR_RNDN);
+    mpfr_set_str(
+        values[i],
+        (decimals[i]->digits + "e" +
+         std::to_string(decimals[i]->exponent - static_cast<long>(decimals[i]->digits.size()) + 1))
+            .c_str(),
+        10, MPFR_RNDN);
   }
   return low.negative == a.negative && a.negative == high.negative &&
          mpfr_cmp(values[0], values[1]) <= 0 && mpfr_cmp(values[1], values[2]) <= 0;
@@ -336,7 +339,8 @@ TEST_F(ReferenceChainTest, RandomTypedFrequencies) {
 // set) and a binary exponent from `lowest` to `highest`.
 Extended random_extended(std::mt19937_64& random, int lowest, int highest) {
   const std::uint64_t significand = random() | (std::uint64_t{1} << 63);
-  const int exponent = lowest + static_cast<int>(random() % static_cast<std::uint64_t>(highest - lowest + 1));
+  const int exponent =
+      lowest + static_cast<int>(random() % static_cast<std::uint64_t>(highest - lowest + 1));
   const Extended value = std::ldexp(static_cast<Extended>(significand), exponent - 63);
   return random() % 2 != 0 ? -value : value;
 }
@@ -348,11 +352,13 @@ struct Population {
 };
 
 TEST_F(ReferenceChainTest, RandomExtendedValuesShowTheirCorrectlyRoundedDigits) {
+  // clang-format off
   const Population populations[] = {
       {"whole exponent range", -16382, 16383},
       {"Single range", -149, 127},
       {"exact powers", -11, 52},
   };
+  // clang-format on
   std::mt19937_64 random(4071);
   for (const Population& population : populations) {
     SCOPED_TRACE(population.name);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -72,7 +72,8 @@ class Terminal {
 
  private:
   static int on_settermprop(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Terminal*>(user)->cursor_visible_ = value->boolean;
+    if (prop == VTERM_PROP_CURSORVISIBLE)
+      static_cast<Terminal*>(user)->cursor_visible_ = value->boolean;
     return 1;
   }
   static int on_bell(void* user) {
@@ -149,8 +150,9 @@ class OutputChecker {
     if (final_byte == 'H') {
       const auto separator = parameters.find(';');
       const std::string_view row_text = parameters.substr(0, separator);
-      const std::string_view column_text =
-          separator == std::string_view::npos ? std::string_view{} : parameters.substr(separator + 1);
+      const std::string_view column_text = separator == std::string_view::npos
+                                               ? std::string_view{}
+                                               : parameters.substr(separator + 1);
       const int row = row_text.empty() ? 1 : std::stoi(std::string(row_text));
       const int column = column_text.empty() ? 1 : std::stoi(std::string(column_text));
       EXPECT_NE(row_text, "1") << "not the shortest positioning";
@@ -186,7 +188,8 @@ class OutputChecker {
   std::size_t check_glyph(std::string_view bytes, std::size_t start) {
     const auto lead = static_cast<unsigned char>(bytes[start]);
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
-    EXPECT_TRUE(lead < 0x80 || (lead >= 0xC2 && lead <= 0xEF)) << "bad UTF-8 lead byte " << int(lead);
+    EXPECT_TRUE(lead < 0x80 || (lead >= 0xC2 && lead <= 0xEF))
+        << "bad UTF-8 lead byte " << int(lead);
     for (std::size_t k = 1; k < length; ++k) {
       if (start + k >= bytes.size()) {
         ADD_FAILURE() << "glyph cut short";
@@ -218,7 +221,8 @@ class OutputChecker {
 // cursor. The notice asks for 80 x 24, or 80 x 25 when row 25 holds text,
 // names the terminal's size (columns x rows) and is broken at its blanks
 // into lines that fit the width.
-std::optional<std::vector<std::string>> expected_notice(const TextScreen& screen, int rows, int columns) {
+std::optional<std::vector<std::string>> expected_notice(const TextScreen& screen, int rows,
+                                                        int columns) {
   int needed_rows = screen.cursor_row();
   int needed_columns = screen.cursor_column();
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -229,8 +233,9 @@ std::optional<std::vector<std::string>> expected_notice(const TextScreen& screen
     }
   }
   if (needed_rows <= rows && needed_columns <= columns) return std::nullopt;
-  const std::string text = "bobtale needs a terminal of 80 x " + std::string(needed_rows == 25 ? "25" : "24") +
-                           "; this one is " + std::to_string(columns) + " x " + std::to_string(rows) + ".";
+  const std::string text = "bobtale needs a terminal of 80 x " +
+                           std::string(needed_rows == 25 ? "25" : "24") + "; this one is " +
+                           std::to_string(columns) + " x " + std::to_string(rows) + ".";
   std::vector<std::string> lines{""};
   std::istringstream words(text);
   for (std::string word; words >> word;) {
@@ -262,11 +267,14 @@ void expect_terminal_shows(const Terminal& terminal, const TextScreen& screen) {
     for (int row = 1; row <= terminal.rows(); ++row) {
       const std::string line = row <= static_cast<int>(notice->size()) ? (*notice)[row - 1] : "";
       for (int column = 1; column <= terminal.columns(); ++column) {
-        const char32_t expected = column <= static_cast<int>(line.size()) ? char32_t(line[column - 1]) : U' ';
+        const char32_t expected =
+            column <= static_cast<int>(line.size()) ? char32_t(line[column - 1]) : U' ';
         const VTermScreenCell cell = terminal.cell(row, column);
         ASSERT_EQ(terminal.shown(row, column), expected) << "notice cell " << row << "," << column;
-        ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx == 7) << row << "," << column;
-        ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == 0) << row << "," << column;
+        ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx == 7)
+            << row << "," << column;
+        ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == 0)
+            << row << "," << column;
       }
     }
     EXPECT_FALSE(terminal.cursor_visible()) << "the cursor mark shown over the notice";
@@ -277,12 +285,15 @@ void expect_terminal_shows(const Terminal& terminal, const TextScreen& screen) {
   for (int row = 1; row <= terminal.rows(); ++row) {
     for (int column = 1; column <= terminal.columns(); ++column) {
       const bool in_model = row <= kScreenRows && column <= kScreenColumns;
-      const char32_t expected = in_model ? kCodePage437Glyphs[screen.cell(row, column).character] : U' ';
+      const char32_t expected =
+          in_model ? kCodePage437Glyphs[screen.cell(row, column).character] : U' ';
       const VTermScreenCell cell = terminal.cell(row, column);
       ASSERT_EQ(terminal.shown(row, column), expected) << "cell " << row << "," << column;
       ASSERT_EQ(cell.chars[1], 0u) << "cell " << row << "," << column;
-      ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx == 7) << row << "," << column;
-      ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == 0) << row << "," << column;
+      ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx == 7)
+          << row << "," << column;
+      ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == 0)
+          << row << "," << column;
     }
   }
   const bool cursor_on_terminal =
@@ -342,7 +353,16 @@ std::string character_bytes() {
   std::string bytes;
   for (int code = 0; code < 256; ++code) {
     switch (code) {
-      case 7: case 9: case 10: case 11: case 12: case 13: case 28: case 29: case 30: case 31: break;
+      case 7:
+      case 9:
+      case 10:
+      case 11:
+      case 12:
+      case 13:
+      case 28:
+      case 29:
+      case 30:
+      case 31: break;
       default: bytes += static_cast<char>(code);
     }
   }
@@ -363,7 +383,8 @@ std::string code_page_text(std::string_view utf8) {
       c = lead & 0x1F;
       length = 2;
     }
-    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < length; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     const int code = console::code_page_437_from_unicode(c);
     EXPECT_GE(code, 0) << "not in the code page: U+" << std::hex << static_cast<unsigned>(c);
     text += static_cast<char>(code);
@@ -376,6 +397,7 @@ std::string code_page_text(std::string_view utf8) {
 // printed from column 1 and ended, the values placed afterwards.
 void draw_result_page(TextScreen& screen) {
   const std::string side(26, ' ');
+  // clang-format off
   const std::vector<std::pair<int, std::string>> lines = {
       {1, std::string(24, ' ') + "The BOBTALE CURTAIN antenna."},
       {6, "       ┌──────────────────────────┬──────────────────────────┐"},
@@ -394,10 +416,11 @@ void draw_result_page(TextScreen& screen) {
       {19, std::string(62, ' ')},
       {20, "   The antenna is to be tuned for minimal SWR by the coil and condencer unit."},
   };
+  // clang-format on
   const struct {
     int row, column;
     const char* text;
-  } values[] = {{3, 32, " 81.43 "}, {5, 18, " 40.71 "}, {5, 45, " 40.71 "},
+  } values[] = {{3, 32, " 81.43 "}, {5, 18, " 40.71 "},  {5, 45, " 40.71 "},
                 {10, 9, " 19.76 "}, {10, 36, " 19.76 "}, {10, 63, " 19.76 "}};
   screen.clear_screen();
   for (const auto& [row, text] : lines) {
@@ -442,7 +465,8 @@ std::size_t page_text_cost(const TextScreen& screen) {
     if (first == 0) continue;
     cost += shortest_positioning_length(row, first);
     for (int column = first; column <= last; ++column) {
-      cost += static_cast<std::size_t>(console::encode_glyph_utf8(screen.cell(row, column).character, glyph));
+      cost += static_cast<std::size_t>(
+          console::encode_glyph_utf8(screen.cell(row, column).character, glyph));
     }
   }
   return cost;
@@ -461,6 +485,7 @@ TEST(ScreenRendererSeam, FirstRenderTakesTheTerminalOver) {
 TEST(ScreenRendererSeam, SuccessiveChangesKeepTheTerminalEqualToTheModel) {
   TextScreen screen;
   Seam seam(kScreenRows, kScreenColumns);
+  // clang-format off
   const std::vector<std::pair<const char*, std::function<void()>>> steps = {
       {"page", [&] { draw_result_page(screen); }},
       {"all character codes", [&] {
@@ -501,6 +526,7 @@ TEST(ScreenRendererSeam, SuccessiveChangesKeepTheTerminalEqualToTheModel) {
          screen.write_text("    ");
        }},
   };
+  // clang-format on
   for (const auto& [name, step] : steps) {
     SCOPED_TRACE(name);
     step();
@@ -519,7 +545,9 @@ TEST(ScreenRendererSeam, SuccessiveChangesKeepTheTerminalEqualToTheModel) {
 void run_random_script(int rows, int columns, unsigned seed) {
   SCOPED_TRACE(::testing::Message() << rows << "x" << columns << " seed " << seed);
   std::mt19937 random(seed);
-  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   TextScreen screen;
   Seam seam(rows, columns);
   const std::string all_bytes = [] {
@@ -537,32 +565,24 @@ void run_random_script(int rows, int columns, unsigned seed) {
         case 1: {
           std::string text;
           const int length = pick(0, 120);
-          for (int i = 0; i < length; ++i) text += static_cast<char>(pick(0, 9) == 0 ? all_bytes[pick(0, 254)] : pick('a', 'z'));
+          for (int i = 0; i < length; ++i)
+            text += static_cast<char>(pick(0, 9) == 0 ? all_bytes[pick(0, 254)] : pick('a', 'z'));
           screen.write_text(text);
           break;
         }
         case 2:
-          screen.print_text(std::string(static_cast<std::size_t>(pick(0, 90)), static_cast<char>(pick(0x20, 0xFF))));
+          screen.print_text(std::string(static_cast<std::size_t>(pick(0, 90)),
+                                        static_cast<char>(pick(0x20, 0xFF))));
           break;
         case 3:
-        case 4:
-          screen.locate_cursor(pick(1, 25), pick(1, 80));
-          break;
-        case 5:
-          screen.end_line();
-          break;
-        case 6:
-          screen.set_cursor_visible(pick(0, 1) == 1);
-          break;
+        case 4: screen.locate_cursor(pick(1, 25), pick(1, 80)); break;
+        case 5: screen.end_line(); break;
+        case 6: screen.set_cursor_visible(pick(0, 1) == 1); break;
         case 7:
           if (pick(0, 9) == 0) screen.clear_screen();
           break;
-        case 8:
-          screen.write_text(std::string(static_cast<std::size_t>(pick(1, 80)), ' '));
-          break;
-        default:
-          screen.write_text(std::string(1, "\a\t\n\v\r\x1c\x1d\x1e\x1f"[pick(0, 8)]));
-          break;
+        case 8: screen.write_text(std::string(static_cast<std::size_t>(pick(1, 80)), ' ')); break;
+        default: screen.write_text(std::string(1, "\a\t\n\v\r\x1c\x1d\x1e\x1f"[pick(0, 8)])); break;
       }
     }
     seam.render(screen);
@@ -694,6 +714,7 @@ TEST_P(RendererHandBackTest, LeavesTheCursorInColumnOneOfAFreshRow) {
   EXPECT_EQ(seam.terminal().shown(10 - c.scrolled, 9), U't');
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, RendererHandBackTest,
     ::testing::Values(
@@ -706,6 +727,7 @@ INSTANTIATE_TEST_SUITE_P(
         HandBackCase{"LastRowScrollsOnce", 25, 25, 10, "\x1b[0m\x1b[25H\r\n\x1b[?25h", 25, 1},
         HandBackCase{"LastRowOfAShorterTerminal", 24, 24, 5, "\x1b[0m\x1b[24H\r\n\x1b[?25h", 24, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // The notice on terminals too small for the 3.7 MHz result page, and the
 // page itself on those just large enough.
@@ -730,7 +752,8 @@ TEST_P(RendererSizeTest, ShowsTheNoticeUntilTheTerminalFitsThePage) {
   EXPECT_EQ(seam.renderer().showing_size_notice(), !c.notice.empty());
   for (int row = 1; row <= static_cast<int>(c.notice.size()); ++row) {
     std::string shown;
-    for (int column = 1; column <= c.columns; ++column) shown += static_cast<char>(seam.terminal().shown(row, column));
+    for (int column = 1; column <= c.columns; ++column)
+      shown += static_cast<char>(seam.terminal().shown(row, column));
     EXPECT_EQ(shown.substr(0, shown.find_last_not_of(' ') + 1), c.notice[row - 1]) << "row " << row;
   }
   if (c.notice.empty()) return;
@@ -755,6 +778,7 @@ TEST_P(RendererSizeTest, ShowsTheNoticeUntilTheTerminalFitsThePage) {
   EXPECT_TRUE(larger.cursor_visible());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sizes, RendererSizeTest,
     ::testing::Values(
@@ -770,6 +794,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return "Terminal" + std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
     });
+// clang-format on
 
 TEST(ScreenRendererSeam, NoticeAsksForRow25WhenItHoldsText) {
   TextScreen screen;
@@ -780,8 +805,10 @@ TEST(ScreenRendererSeam, NoticeAsksForRow25WhenItHoldsText) {
   seam.render(screen);
   expect_terminal_shows(seam.terminal(), screen);
   std::string row_one;
-  for (int column = 1; column <= 80; ++column) row_one += static_cast<char>(seam.terminal().shown(1, column));
-  EXPECT_EQ(row_one.substr(0, row_one.find_last_not_of(" ") + 1), "bobtale needs a terminal of 80 x 25; this one is 80 x 24.");
+  for (int column = 1; column <= 80; ++column)
+    row_one += static_cast<char>(seam.terminal().shown(1, column));
+  EXPECT_EQ(row_one.substr(0, row_one.find_last_not_of(" ") + 1),
+            "bobtale needs a terminal of 80 x 25; this one is 80 x 24.");
 }
 
 TEST(ScreenRendererSeam, FinishOverTheNoticeLeavesItWithTheCursorBelow) {
@@ -834,6 +861,7 @@ TEST_P(RendererDeltaTest, WritesOnlyWhatChanged) {
 
 void no_change(TextScreen&) {}
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, RendererDeltaTest,
     ::testing::Values(
@@ -931,5 +959,6 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TextScreen& s) { s.locate_cursor(24, 1); s.write_text("x"); s.locate_cursor(24, 1); },
                   [](TextScreen& s) { s.end_line(); }, "\x1b[23Hx\x1b[24H\x1b[K"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace

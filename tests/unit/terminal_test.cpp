@@ -41,16 +41,18 @@ TEST(Terminal, WriteAllWaitsForRoomWhenTheOutputIsFull) {
 
 TEST(Terminal, WriteAllReportsAFailedOutputWithItsError) {
   struct Case {
-    int write_error;     // 0: the write takes nothing
+    int write_error;  // 0: the write takes nothing
     WriteStatus status;
     int last_error;
   };
+  // clang-format off
   const Case cases[] = {
       {0, WriteStatus::kFailed, EIO},
       {EIO, WriteStatus::kFailed, EIO},
       {ENOSPC, WriteStatus::kFailed, ENOSPC},
       {EPIPE, WriteStatus::kBrokenPipe, EPIPE},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.write_error);
     FakeTerminal f;

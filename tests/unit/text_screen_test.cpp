@@ -34,7 +34,9 @@ std::string row_tag(int row) {
 }
 
 // `tag` followed by blanks up to column 80.
-std::string padded(const std::string& tag) { return tag + std::string(kScreenColumns - tag.size(), ' '); }
+std::string padded(const std::string& tag) {
+  return tag + std::string(kScreenColumns - tag.size(), ' ');
+}
 
 // `count` bytes "ABC...ZABC..." so that every position is recognisable.
 std::string letters(int count, char first = 'A') {
@@ -76,7 +78,8 @@ class TextScreenTest : public ::testing::Test {
   void expect_text_colours() {
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
-        ASSERT_EQ(screen.cell(row, column).attribute, console::kTextAttribute) << row << "," << column;
+        ASSERT_EQ(screen.cell(row, column).attribute, console::kTextAttribute)
+            << row << "," << column;
       }
     }
   }
@@ -220,13 +223,15 @@ TEST_P(OneScrollTest, MovesRowsTwoToTwentyFourUpAndKeepsRowTwentyFive) {
     EXPECT_EQ(row_text(screen, 25), c.row25) << "before the scroll";
   }
   c.scroll(screen);
-  for (int row = 1; row <= 23; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 1))) << row;
+  for (int row = 1; row <= 23; ++row)
+    EXPECT_EQ(row_text(screen, row), padded(row_tag(row + 1))) << row;
   EXPECT_EQ(row_text(screen, 24), blank_row());
   EXPECT_EQ(row_text(screen, 25), c.row25);
   expect_cursor(c.after.row, c.after.column);
   expect_text_colours();
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Steps, OneScrollTest,
     ::testing::Values(
@@ -244,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScrollCase{"ScrollWithTheCursorElsewhere", {7, 7}, nullptr,
                    [](TextScreen& s) { s.scroll_text_area(); }, padded(row_tag(25)), {7, 7}}),
     test_support::named_by(&ScrollCase::name));
+// clang-format on
 
 // 255 bytes from the bottom rows: 255 = 3 x 80 + 15, so the text fills three
 // rows and 15 columns of a fourth, and the text area scrolls once for every
@@ -251,9 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct LongTextCase {
   const char* name;
   int start_row;
-  bool print;      // print_text, with the fit rule; else write_text
-  int tag_shift;   // the rows above the text hold the tags of the rows this far below
-  int rows[4];     // where the text's 80-byte pieces 1 to 4 end up
+  bool print;     // print_text, with the fit rule; else write_text
+  int tag_shift;  // the rows above the text hold the tags of the rows this far below
+  int rows[4];    // where the text's 80-byte pieces 1 to 4 end up
 };
 
 class LongTextTest : public TextScreenTest, public ::testing::WithParamInterface<LongTextCase> {};
@@ -270,13 +276,15 @@ TEST_P(LongTextTest, ScrollsOnceForEveryFullRow) {
   for (int row = 1; row <= kScreenRows; ++row) {
     std::string expected = row == 25 ? padded(row_tag(25)) : padded(row_tag(row + c.tag_shift));
     for (int piece = 0; piece < 4; ++piece) {
-      if (c.rows[piece] == row) expected = padded(text.substr(static_cast<std::size_t>(piece) * 80, 80));
+      if (c.rows[piece] == row)
+        expected = padded(text.substr(static_cast<std::size_t>(piece) * 80, 80));
     }
     EXPECT_EQ(row_text(screen, row), expected) << "row " << row;
   }
   expect_cursor(24, 16);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Bottom, LongTextTest,
     ::testing::Values(
@@ -287,6 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The fit rule's new line scrolls row 24's old content up first.
         LongTextCase{"PrintFromRowTwentyFour", 24, true, 4, {21, 22, 23, 24}}),
     test_support::named_by(&LongTextCase::name));
+// clang-format on
 
 struct LocateCase {
   std::optional<int> row;
@@ -302,9 +311,11 @@ TEST_P(LocateCursorTest, AcceptsOnlyCellsOfTheScreen) {
   move_to(12, 34);
   EXPECT_EQ(screen.locate_cursor(c.row, c.column), c.accepted);
   expect_cursor(c.after.row, c.after.column);
-  for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row)));
+  for (int row = 1; row <= kScreenRows; ++row)
+    EXPECT_EQ(row_text(screen, row), padded(row_tag(row)));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Ranges, LocateCursorTest,
     ::testing::Values(LocateCase{1, 1, true, {1, 1}}, LocateCase{25, 80, true, {25, 80}},
@@ -320,10 +331,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return "Row" + coordinate_name(info.param.row) + "Column" + coordinate_name(info.param.column);
     });
+// clang-format on
 
 // The run-time error a test's error end received.
 struct RaisedError : std::runtime_error {
-  RaisedError(std::uint16_t n, std::uint32_t l) : std::runtime_error("run-time error"), number(n), location(l) {}
+  RaisedError(std::uint16_t n, std::uint32_t l)
+      : std::runtime_error("run-time error"), number(n), location(l) {}
   std::uint16_t number;
   std::uint32_t location;
 };
@@ -366,9 +379,11 @@ TEST_P(ControlByteTest, MovesTheCursorAndWritesNothing) {
   move_to(c.before.row, c.before.column);
   screen.write_text(std::string(1, static_cast<char>(c.byte)));
   expect_cursor(c.after.row, c.after.column);
-  for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(row_text(screen, row), padded(row_tag(row)));
+  for (int row = 1; row <= kScreenRows; ++row)
+    EXPECT_EQ(row_text(screen, row), padded(row_tag(row)));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Moves, ControlByteTest,
     ::testing::Values(ByteCase{"BellStays", 7, {9, 44}, {9, 44}},
@@ -391,6 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ByteCase{"UsStaysRow24", 31, {24, 17}, {24, 17}},
                       ByteCase{"UsStaysRow25", 31, {25, 17}, {25, 17}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(TextScreenTest, BellCountsOneBeepPerByte) {
   move_to(4, 4);
@@ -439,6 +455,7 @@ TEST_P(TabTest, WritesBlanksToTheNextTabStop) {
   expect_cursor(c.after.row, c.after.column);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Stops, TabTest,
                          ::testing::Values(TabCase{{4, 1}, 8, {4, 9}}, TabCase{{4, 8}, 1, {4, 9}},
                                            TabCase{{4, 9}, 8, {4, 17}}, TabCase{{4, 72}, 1, {4, 73}},
@@ -448,13 +465,23 @@ INSTANTIATE_TEST_SUITE_P(Stops, TabTest,
                            return "Row" + coordinate_name(info.param.before.row) + "Column" +
                                   coordinate_name(info.param.before.column);
                          });
+// clang-format on
 
 TEST_F(TextScreenTest, NonControlBytesAreStoredAsCharacters) {
   // Byte 8 is no backspace, 0 and 255 are stored as they are (and show blank).
   std::string bytes;
   for (int code = 0; code < 256; ++code) {
     switch (code) {
-      case 7: case 9: case 10: case 11: case 12: case 13: case 28: case 29: case 30: case 31: break;
+      case 7:
+      case 9:
+      case 10:
+      case 11:
+      case 12:
+      case 13:
+      case 28:
+      case 29:
+      case 30:
+      case 31: break;
       default: bytes += static_cast<char>(code);
     }
   }
