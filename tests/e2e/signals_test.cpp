@@ -127,34 +127,32 @@ TEST(IgnoredSignals, StayIgnored) {
   EXPECT_TRUE(terminal_handed_back(session));
 }
 
-// Waits until the job has stopped and the shell holds the terminal again.
-bool stops(PtySession& session) {
-  return static_cast<bool>(session.wait_until("the job stopped, the shell in the foreground", [&] {
-    return session.program_stopped() && !session.program_in_foreground();
-  }));
-}
+// A job stopped by SIGTSTP on the result page, with the terminal back in
+// the hands of its shell, as after Ctrl+Z in a shell.
+class StoppedJob : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(wait_for_prompt(session));
+    session.type("3.7\r");
+    ASSERT_TRUE(wait_for_result_page(session, k3Point7));
+    session.send_signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_until("the job stopped, the shell in the foreground", [&] {
+      return session.program_stopped() && !session.program_in_foreground();
+    }));
+  }
 
-TEST(StoppedJob, EndsOnTermThenContWithoutTakingTheTerminalBack) {
-  // As `kill %1` after Ctrl+Z in a shell: the shell holds the terminal.
-  PtySession session(session_options(true));
-  ASSERT_TRUE(wait_for_prompt(session));
-  session.type("3.7\r");
-  ASSERT_TRUE(wait_for_result_page(session, k3Point7));
-  session.send_signal(SIGTSTP);
-  ASSERT_TRUE(stops(session));
+  PtySession session{session_options(true)};
+};
+
+TEST_F(StoppedJob, EndsOnTermThenContWithoutTakingTheTerminalBack) {
+  // As `kill %1`.
   session.send_signal(SIGTERM);
   session.send_signal(SIGCONT);
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(128 + SIGTERM));
   EXPECT_TRUE(terminal_handed_back(session));
 }
 
-TEST(StoppedJob, ContinuedInTheBackgroundWaitsWithoutStoppingUntilTheForeground) {
-  PtySession session(session_options(true));
-  ASSERT_TRUE(wait_for_prompt(session));
-  session.type("3.7\r");
-  ASSERT_TRUE(wait_for_result_page(session, k3Point7));
-  session.send_signal(SIGTSTP);
-  ASSERT_TRUE(stops(session));
+TEST_F(StoppedJob, ContinuedInTheBackgroundWaitsWithoutStoppingUntilTheForeground) {
   // As `bg`: running, but the terminal is the shell's.
   session.send_signal(SIGCONT);
   EXPECT_FALSE(session.wait_until(

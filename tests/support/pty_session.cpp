@@ -380,8 +380,12 @@ void PtySession::drain() {
   }
 }
 
-void PtySession::type(std::string_view bytes) {
-  if (master_ < 0) throw std::logic_error("type() after close_master()");
+void PtySession::type(std::string_view bytes) { send_input(bytes, true); }
+
+void PtySession::type_unread(std::string_view bytes) { send_input(bytes, false); }
+
+void PtySession::send_input(std::string_view bytes, bool read_output) {
+  if (master_ < 0) throw std::logic_error("typing after close_master()");
   auto end = Clock::now() + kDefaultDeadline;
   while (!bytes.empty()) {
     ssize_t n = write(master_, bytes.data(), bytes.size());
@@ -394,8 +398,8 @@ void PtySession::type(std::string_view bytes) {
       throw std::runtime_error(std::string("write to pty: ") + std::strerror(errno));
     if (Clock::now() >= end)
       throw std::runtime_error("the program does not take its input:\n" + screen_dump());
-    // The input queue is full: read output meanwhile so the program can go on.
-    pollfd fds{master_, POLLIN | POLLOUT, 0};
+    // The input queue is full: read output meanwhile, when asked to, so the program can go on.
+    pollfd fds{master_, static_cast<short>(read_output ? POLLIN | POLLOUT : POLLOUT), 0};
     if (poll(&fds, 1, milliseconds_until(end)) > 0 && (fds.revents & POLLIN) != 0) pump(0);
   }
 }
@@ -441,27 +445,14 @@ void PtySession::reap(int wait_status) {
 }
 
 ExitStatus PtySession::wait_exit(std::chrono::milliseconds deadline) {
-  if (reaped_) return status_;
-  auto end = Clock::now() + deadline;
-  for (;;) {
-    int wait_status = 0;
-    pid_t r = waitpid(pid_, &wait_status, WNOHANG);
-    if (r == pid_) {
-      reap(wait_status);
-      drain();
-      return status_;
-    }
-    if (r < 0 && errno != EINTR)
-      throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
-    if (Clock::now() >= end) return ExitStatus::still_running();
-    // Wakes on output, on the end of the child (pidfd) or, without a pidfd, after a short poll.
-    int timeout = milliseconds_until(end);
-    if (pid_fd_ < 0 && timeout > 10) timeout = 10;
-    pump(timeout, pid_fd_);
-  }
+  return await_exit(deadline, true);
 }
 
 ExitStatus PtySession::wait_exit_unread(std::chrono::milliseconds deadline) {
+  return await_exit(deadline, false);
+}
+
+ExitStatus PtySession::await_exit(std::chrono::milliseconds deadline, bool read_output) {
   if (reaped_) return status_;
   auto end = Clock::now() + deadline;
   for (;;) {
@@ -475,26 +466,18 @@ ExitStatus PtySession::wait_exit_unread(std::chrono::milliseconds deadline) {
     if (r < 0 && errno != EINTR)
       throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
     if (Clock::now() >= end) return ExitStatus::still_running();
-    pollfd child{pid_fd_, POLLIN, 0};
-    poll(&child, pid_fd_ >= 0 ? 1 : 0, std::min(milliseconds_until(end), pid_fd_ >= 0 ? 1000 : 10));
+    // Wakes on the end of the child (pidfd) or, without a pidfd, after a short poll; and on
+    // output, when it is read meanwhile.
+    int timeout = milliseconds_until(end);
+    if (pid_fd_ < 0 && timeout > 10) timeout = 10;
+    if (read_output) {
+      pump(timeout, pid_fd_);
+    } else {
+      pollfd child{pid_fd_, POLLIN, 0};
+      poll(&child, pid_fd_ >= 0 ? 1 : 0, timeout);
+    }
   }
 }
-
-void PtySession::type_unread(std::string_view bytes) {
-  if (master_ < 0) throw std::logic_error("type_unread() after close_master()");
-  auto end = Clock::now() + kDefaultDeadline;
-  while (!bytes.empty()) {
-    ssize_t n = write(master_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno != EINTR && errno != EAGAIN)
-      throw std::runtime_error(std::string("write to pty: ") + std::strerror(errno));
-    if (Clock::now() >= end) throw std::runtime_error("the program does not take its input");
-    pollfd fds{master_, POLLOUT, 0};
-    poll(&fds, 1, milliseconds_until(end));
-  }
 }
 
 int PtySession::unread_output_bytes() const {

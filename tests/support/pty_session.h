@@ -151,6 +151,10 @@ class PtySession {
 
  private:
   void start(const std::vector<std::string>& argv, Options options);
+  // Writes bytes to the program's input, reading its output meanwhile or not.
+  void send_input(std::string_view bytes, bool read_output);
+  // Waits for the child's end, reading its output meanwhile or not.
+  ExitStatus await_exit(std::chrono::milliseconds deadline, bool read_output);
   // Waits up to timeout_ms for output and feeds what arrives to libvterm; true if bytes came.
   bool pump(int timeout_ms, int extra_fd = -1);
   void drain();

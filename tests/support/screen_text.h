@@ -8,6 +8,17 @@
 
 namespace test_support {
 
+// Every byte that a cell can hold, in order: all but the ten control bytes
+// (7, 9 to 13, 28 to 31), which act instead of being stored.
+inline std::string character_bytes() {
+  std::string bytes;
+  for (int code = 0; code < 256; ++code) {
+    const bool control = code == 7 || (code >= 9 && code <= 13) || (code >= 28 && code <= 31);
+    if (!control) bytes += static_cast<char>(code);
+  }
+  return bytes;
+}
+
 // The 80 code page 437 bytes of row `row` of the model, trailing blanks kept.
 inline std::string row_text(const console::TextScreen& screen, int row) {
   std::string text;

@@ -18,8 +18,11 @@
 
 #include "console/code_page_437.h"
 #include "console/text_screen.h"
+#include "tests/support/screen_text.h"
 
 namespace {
+
+using test_support::character_bytes;
 
 using console::kCodePage437Glyphs;
 using console::kScreenColumns;
@@ -346,27 +349,6 @@ std::string letters(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += static_cast<char>('A' + i % 26);
   return text;
-}
-
-// Every byte that a cell can hold: all but the ten control bytes.
-std::string character_bytes() {
-  std::string bytes;
-  for (int code = 0; code < 256; ++code) {
-    switch (code) {
-      case 7:
-      case 9:
-      case 10:
-      case 11:
-      case 12:
-      case 13:
-      case 28:
-      case 29:
-      case 30:
-      case 31: break;
-      default: bytes += static_cast<char>(code);
-    }
-  }
-  return bytes;
 }
 
 // Turns a UTF-8 literal into code page 437 bytes, for page texts.

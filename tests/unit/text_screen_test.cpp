@@ -469,22 +469,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, TabTest,
 
 TEST_F(TextScreenTest, NonControlBytesAreStoredAsCharacters) {
   // Byte 8 is no backspace, 0 and 255 are stored as they are (and show blank).
-  std::string bytes;
-  for (int code = 0; code < 256; ++code) {
-    switch (code) {
-      case 7:
-      case 9:
-      case 10:
-      case 11:
-      case 12:
-      case 13:
-      case 28:
-      case 29:
-      case 30:
-      case 31: break;
-      default: bytes += static_cast<char>(code);
-    }
-  }
+  const std::string bytes = test_support::character_bytes();
   ASSERT_EQ(bytes.size(), 246u);
   move_to(1, 1);
   screen.write_text(bytes);
