@@ -478,7 +478,6 @@ ExitStatus PtySession::await_exit(std::chrono::milliseconds deadline, bool read_
     }
   }
 }
-}
 
 int PtySession::unread_output_bytes() const {
   int count = 0;
