@@ -37,7 +37,11 @@ enum class Operation { kDivision, kIntegerConversion, kOther };
 inline void fence() { asm volatile("" ::: "memory"); }
 
 // Clears the fault flags so that the next test sees only the operation's own.
-inline void clear_fault_flags() { std::feclearexcept(kFaultFlags); }
+// They are clear nearly always (a recorded fault clears them), and testing
+// them is far cheaper than clearing them, so they are cleared only when set.
+inline void clear_fault_flags() {
+  if (std::fetestexcept(kFaultFlags) != 0) std::feclearexcept(kFaultFlags);
+}
 
 // Returns the error number of the raised flags by the order of the
 // classification (0 for none).

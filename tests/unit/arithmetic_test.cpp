@@ -178,6 +178,23 @@ TEST_F(ArithmeticTest, FirstFaultCountsAndIsReportedAtTheNextCheckPoint) {
   EXPECT_EQ(runtime::error_state().error_location, 229u);
 }
 
+TEST_F(ArithmeticTest, FlagsLeftByOtherWorkAreNoFaultOfTheNextOperation) {
+  // Work outside the helpers (the number syntax, the display) may leave
+  // fault flags set; the next helper sees only its own operation's.
+  for (const int left_over : {FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO}) {
+    SCOPED_TRACE(left_over);
+    std::feraiseexcept(left_over);
+    EXPECT_EQ(runtime::multiply(3, 7), 21);
+    std::feraiseexcept(left_over);
+    EXPECT_EQ(runtime::divide(21, 7), 3);
+    std::feraiseexcept(left_over);
+    EXPECT_EQ(runtime::store_single(0.5L), 0.5f);
+    std::feraiseexcept(left_over);
+    EXPECT_EQ(runtime::round_to_integer(2.5L), 2);
+    EXPECT_EQ(runtime::error_state().pending_error, 0);
+  }
+}
+
 TEST_F(ArithmeticTest, CheckPointPassesWithoutAFault) {
   runtime::store_single(runtime::divide(150.64, 3.7f));
   EXPECT_EQ(check_at(229).number, 0);
