@@ -53,12 +53,23 @@ void write_plain_page(const TextScreen& screen, std::string& out) {
   char* end = text;
   const std::array<PlainGlyph, 256>& glyphs = plain_glyphs();
   for (int row = 1; row <= last_row; ++row) {
-    for (int column = 1; column <= columns[row - 1]; ++column) {
-      const PlainGlyph& glyph = glyphs[screen.cell(row, column).character];
-      end[0] = glyph.bytes[0];
-      end[1] = glyph.bytes[1];
-      end[2] = glyph.bytes[2];
-      end += glyph.length;
+    const ScreenCell* const cells = &screen.cell(row, 1);
+    const int count = columns[row - 1];
+    // Most rows are printable ASCII only, each cell its own byte.
+    bool ascii = true;
+    for (int i = 0; i < count; ++i)
+      ascii &= cells[i].character >= 0x20 && cells[i].character < 0x7F;
+    if (ascii) {
+      for (int i = 0; i < count; ++i) end[i] = static_cast<char>(cells[i].character);
+      end += count;
+    } else {
+      for (int i = 0; i < count; ++i) {
+        const PlainGlyph& glyph = glyphs[cells[i].character];
+        end[0] = glyph.bytes[0];
+        end[1] = glyph.bytes[1];
+        end[2] = glyph.bytes[2];
+        end += glyph.length;
+      }
     }
     *end++ = '\n';
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 namespace console {
@@ -39,6 +40,17 @@ constexpr auto kControlBytes = [] {
 // Returns whether a byte is a control byte. Every control byte is below 32,
 // so the text of the pages passes the first test alone.
 bool is_control_byte(std::uint8_t byte) { return byte < 32 && kControlBytes[byte]; }
+
+// Returns whether one of the eight bytes from `bytes` is below 32: a byte
+// below 32 borrows into its top bit when 32 is taken from it, unless that top
+// bit was set already (bytes from 128 up are never below 32).
+bool has_byte_below_32(const std::uint8_t* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  constexpr std::uint64_t kThirtyTwos = 0x2020202020202020;
+  constexpr std::uint64_t kTopBits = 0x8080808080808080;
+  return ((word - kThirtyTwos) & ~word & kTopBits) != 0;
+}
 
 // Returns whether `row` is a row of the screen (1 to 25).
 bool is_row_in_range(int row) { return row >= 1 && row <= kScreenRows; }
@@ -186,6 +198,9 @@ void TextScreen::write_text(ScreenText text) {
     const auto room = static_cast<std::ptrdiff_t>(kScreenColumns - cursor_column_ + 1);
     const std::uint8_t* const limit = end - next < room ? end : next + room;
     const std::uint8_t* run_end = next + 1;
+    // Eight bytes at a time while none of them is below 32 (no control byte
+    // can be among them), then byte by byte.
+    while (limit - run_end >= 8 && !has_byte_below_32(run_end)) run_end += 8;
     while (run_end < limit && !is_control_byte(*run_end)) ++run_end;
     ScreenCell* const cell = &cells_[cursor_row_ - 1][cursor_column_ - 1];
     const auto length = static_cast<int>(run_end - next);
