@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -489,6 +490,43 @@ TEST_F(TextScreenTest, ByteEightShowsAndMovesRight) {
   EXPECT_EQ(screen.cell(14, 20).character, 8);
   EXPECT_EQ(screen.cell(14, 21).character, 8);
   expect_cursor(14, 22);
+}
+
+// A text written in one go lands exactly as the same bytes written one at a
+// time: runs of characters are stored together, and every control byte
+// inside a run, wherever it falls, still acts.
+TEST(TextScreenRuns, WritingAtOnceEqualsWritingByteByByte) {
+  std::mt19937 random(3700);
+  // Mostly characters, with control bytes and codes 0, 8, 127 and 255 among them.
+  using namespace std::string_literals;
+  const std::string pool =
+      "abcdefgh ABCDEFGH 01234567\x01\x08\x7f\xff\x00\xb3\xc4"s + "\a\t\n\v\r\x1c\x1d\x1e\x1f"s;
+  ASSERT_EQ(pool.size(), 42u);  // the ten control bytes last, but one (FF) left out
+  for (int round = 0; round < 300; ++round) {
+    std::string text(std::uniform_int_distribution<int>(0, 400)(random), ' ');
+    const int control_share = std::uniform_int_distribution<int>(0, 40)(random);
+    for (char& byte : text) {
+      const bool control = std::uniform_int_distribution<int>(0, 99)(random) < control_share;
+      const std::size_t first = control ? pool.size() - 9 : 0;
+      const std::size_t last = control ? pool.size() - 1 : pool.size() - 10;
+      byte = pool[std::uniform_int_distribution<std::size_t>(first, last)(random)];
+    }
+    TextScreen at_once;
+    TextScreen bytewise;
+    const int row = std::uniform_int_distribution<int>(1, kScreenRows)(random);
+    const int column = std::uniform_int_distribution<int>(1, kScreenColumns)(random);
+    at_once.take_over(row, column);
+    bytewise.take_over(row, column);
+    at_once.write_text(text);
+    for (const char byte : text) bytewise.write_text(std::string_view(&byte, 1));
+    SCOPED_TRACE(test_support::quoted(text));
+    ASSERT_EQ(at_once.cursor_row(), bytewise.cursor_row());
+    ASSERT_EQ(at_once.cursor_column(), bytewise.cursor_column());
+    ASSERT_EQ(at_once.beep_count(), bytewise.beep_count());
+    for (int r = 1; r <= kScreenRows; ++r) {
+      ASSERT_EQ(test_support::row_text(at_once, r), test_support::row_text(bytewise, r)) << r;
+    }
+  }
 }
 
 }  // namespace
