@@ -29,4 +29,15 @@ int encode_glyph_utf8(std::uint8_t code, char* out) {
   return 3;
 }
 
+const std::array<Utf8Glyph, 256>& utf8_glyphs() {
+  static const std::array<Utf8Glyph, 256> table = [] {
+    std::array<Utf8Glyph, 256> built{};
+    for (int code = 0; code < 256; ++code) {
+      built[code].length = encode_glyph_utf8(static_cast<std::uint8_t>(code), built[code].bytes);
+    }
+    return built;
+  }();
+  return table;
+}
+
 }  // namespace console

@@ -64,4 +64,14 @@ int code_page_437_from_unicode(char32_t character);
 // returns their number.
 int encode_glyph_utf8(std::uint8_t code, char* out);
 
+// The UTF-8 bytes of one glyph.
+struct Utf8Glyph {
+  char bytes[3];
+  int length;
+};
+
+// Returns the UTF-8 glyphs of all 256 codes, built once from the code page,
+// for the output that writes many of them.
+const std::array<Utf8Glyph, 256>& utf8_glyphs();
+
 }  // namespace console

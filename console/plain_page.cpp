@@ -7,28 +7,8 @@
 namespace console {
 namespace {
 
-// The UTF-8 bytes of one cell as plain text.
-struct PlainGlyph {
-  char bytes[3];
-  std::uint8_t length;
-};
-
+// Whether a cell shows as a blank: the blank itself, and codes 0 and 255.
 bool shows_blank(std::uint8_t code) { return code == kBlank || code == 0x00 || code == 0xFF; }
-
-// Returns the plain-text glyphs of all 256 codes, built once: codes 0 and
-// 255 as the blank, every other code as its code page 437 glyph.
-const std::array<PlainGlyph, 256>& plain_glyphs() {
-  static const std::array<PlainGlyph, 256> table = [] {
-    std::array<PlainGlyph, 256> built{};
-    for (int code = 0; code < 256; ++code) {
-      const auto byte = static_cast<std::uint8_t>(code);
-      built[code].length = static_cast<std::uint8_t>(
-          encode_glyph_utf8(shows_blank(byte) ? kBlank : byte, built[code].bytes));
-    }
-    return built;
-  }();
-  return table;
-}
 
 // Returns the last column of `row` that is not blank, 0 for a blank row.
 int last_shown_column(const TextScreen& screen, int row) {
@@ -51,20 +31,22 @@ void write_plain_page(const TextScreen& screen, std::string& out) {
   // built in place: the page is written often when input comes from a pipe.
   char text[kScreenRows * (3 * kScreenColumns + 1) + 1];
   char* end = text;
-  const std::array<PlainGlyph, 256>& glyphs = plain_glyphs();
+  // Codes 0 and 255 have the blank as their glyph.
+  const std::array<Utf8Glyph, 256>& glyphs = utf8_glyphs();
   for (int row = 1; row <= last_row; ++row) {
     const ScreenCell* const cells = &screen.cell(row, 1);
     const int count = columns[row - 1];
     // Most rows are printable ASCII only, each cell its own byte.
     bool ascii = true;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
       ascii &= cells[i].character >= 0x20 && cells[i].character < 0x7F;
+    }
     if (ascii) {
       for (int i = 0; i < count; ++i) end[i] = static_cast<char>(cells[i].character);
       end += count;
     } else {
       for (int i = 0; i < count; ++i) {
-        const PlainGlyph& glyph = glyphs[cells[i].character];
+        const Utf8Glyph& glyph = glyphs[cells[i].character];
         end[0] = glyph.bytes[0];
         end[1] = glyph.bytes[1];
         end[2] = glyph.bytes[2];

@@ -21,24 +21,6 @@ constexpr std::string_view kEraseToEndOfLine = "\x1b[K";    // EL 0: cursor to l
 constexpr std::string_view kHandBackLineEnd = "\r\n";  // CR LF: column 1 of the next row, scrolling
 constexpr char kBell = '\a';
 
-// The UTF-8 bytes of one code page 437 glyph.
-struct Glyph {
-  char bytes[3];
-  int length;
-};
-
-// Returns the UTF-8 glyphs of all 256 codes, built once from the code page.
-const std::array<Glyph, 256>& glyphs() {
-  static const std::array<Glyph, 256> table = [] {
-    std::array<Glyph, 256> built{};
-    for (int code = 0; code < 256; ++code) {
-      built[code].length = encode_glyph_utf8(static_cast<std::uint8_t>(code), built[code].bytes);
-    }
-    return built;
-  }();
-  return table;
-}
-
 // Returns the code whose glyph a cell shows: codes 0 and 255 look like the
 // blank, so a terminal showing one of them needs no redraw for another.
 std::uint8_t shown_code(std::uint8_t code) {
@@ -280,7 +262,7 @@ void ScreenRenderer::finish(const TextScreen& screen, std::string& out) {
 // cursor move (3 bytes) into it, the glyphs of its changed non-blank cells
 // and, for its cells that change to blanks, a byte each or 3 for EL.
 std::size_t ScreenRenderer::changed_glyph_bytes(const TextScreen& screen) const {
-  const auto& glyph_table = glyphs();
+  const auto& glyph_table = utf8_glyphs();
   std::size_t bytes = 0;
   for (int row = 1; row <= drawn_rows(); ++row) {
     bool changed = false;
@@ -361,7 +343,7 @@ bool ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string
 // `bytes` (when given) to the bytes of the best choice.
 int ScreenRenderer::best_erase_column(const RowWork& work, int* bytes) const {
   const int columns = drawn_columns();
-  const auto& glyph_table = glyphs();
+  const auto& glyph_table = utf8_glyphs();
   const Row& shown = *work.shown;
   const Row& wanted = work.wanted;
   bool any_erasable = false;  // a cell that changes to a blank
@@ -446,7 +428,7 @@ int ScreenRenderer::best_erase_column(const RowWork& work, int* bytes) const {
 void ScreenRenderer::sweep(const RowWork& work, int erase_from, std::string& out) {
   const Row& shown = *work.shown;
   const Row& wanted = work.wanted;
-  const auto& glyph_table = glyphs();
+  const auto& glyph_table = utf8_glyphs();
   int column_at = cursor_row_ == work.row ? cursor_column_ : 0;  // 0: the cursor is elsewhere
   auto move = [&](int to) {
     cross(work.row, column_at, to, erase_from, shown, out);
@@ -462,7 +444,7 @@ void ScreenRenderer::sweep(const RowWork& work, int erase_from, std::string& out
     const std::uint8_t code = wanted[column - 1];
     if (erased ? code == kBlank : code == shown[column - 1]) continue;
     move(column);
-    const Glyph& glyph = glyph_table[code];
+    const Utf8Glyph& glyph = glyph_table[code];
     out.append(glyph.bytes, static_cast<std::size_t>(glyph.length));
     flags_.glyphs = true;
     // After the terminal's last column a wrap is pending: position unknown.
@@ -480,7 +462,7 @@ void ScreenRenderer::sweep(const RowWork& work, int erase_from, std::string& out
 void ScreenRenderer::cross(int row, int from, int to, int erase_from, const Row& shown,
                            std::string& out) {
   if (from == to) return;
-  const auto& glyph_table = glyphs();
+  const auto& glyph_table = utf8_glyphs();
   auto shown_code_at = [&](int column) {
     return erase_from != 0 && column >= erase_from ? kBlank : shown[column - 1];
   };
@@ -496,7 +478,7 @@ void ScreenRenderer::cross(int row, int from, int to, int erase_from, const Row&
   }
   if (written < forward && written <= positioning) {
     for (int column = from; column < to; ++column) {
-      const Glyph& glyph = glyph_table[shown_code_at(column)];
+      const Utf8Glyph& glyph = glyph_table[shown_code_at(column)];
       out.append(glyph.bytes, static_cast<std::size_t>(glyph.length));
     }
     flags_.glyphs = true;

@@ -97,11 +97,6 @@ constexpr bool kGuardCrashes = true;
 
 }  // namespace
 
-void SignalSet::add(int signal_number) {
-  const auto n = static_cast<unsigned>(signal_number);
-  if (n >= 1 && n < 128) words_[n / 64] |= std::uint64_t{1} << (n % 64);
-}
-
 bool SignalSet::contains(int signal_number) const {
   const auto n = static_cast<unsigned>(signal_number);
   return n >= 1 && n < 128 && (words_[n / 64] >> (n % 64)) & 1;
@@ -131,8 +126,7 @@ int TerminalSignals::install() {
   }
   handle_unless_ignored(SIGCONT);
   handle_unless_ignored(SIGWINCH);
-  handles_suspend_ = !ignored_at_start(SIGTSTP);
-  if (handles_suspend_) handle(SIGTSTP, on_signal);
+  handle_unless_ignored(SIGTSTP);
   if (kGuardCrashes) {
     for (const int signal_number : kCrashSignals) {
       struct sigaction action {};
@@ -146,17 +140,7 @@ int TerminalSignals::install() {
 }
 
 SignalSet TerminalSignals::take_arrived() {
-  SignalSet set;
-  set.words_[0] = arrived[0].exchange(0);
-  set.words_[1] = arrived[1].exchange(0);
-  return set;
-}
-
-bool TerminalSignals::ending_pending() {
-  SignalSet set;
-  set.words_[0] = arrived[0].load();
-  set.words_[1] = arrived[1].load();
-  return set.first_ending() != 0;
+  return SignalSet(arrived[0].exchange(0), arrived[1].exchange(0));
 }
 
 void TerminalSignals::set_crash_restore(int input_fd, const termios* modes) {

@@ -13,17 +13,17 @@
 
 namespace console {
 
-// A set of signal numbers, 1 to 64.
+// A set of signal numbers, 1 to 127, as two words of bits.
 class SignalSet {
  public:
-  void add(int signal_number);
+  SignalSet(std::uint64_t low, std::uint64_t high) : words_{low, high} {}
   bool contains(int signal_number) const;
-  bool empty() const { return words_[0] == 0 && words_[1] == 0; }
   // The lowest-numbered signal of the set whose default action ends the
   // process, or 0 when there is none.
   int first_ending() const;
 
-  std::uint64_t words_[2] = {};
+ private:
+  std::uint64_t words_[2];
 };
 
 // Whether the default action of a signal ends the process: every such
@@ -43,9 +43,6 @@ class TerminalSignals {
   // Removes and returns the signals that arrived since the last call.
   SignalSet take_arrived();
 
-  // Whether a signal that ends the program has arrived and not been taken.
-  static bool ending_pending();
-
   // The modes the crash handlers put back and the fixed reset string they
   // write (colours reset, cursor shown). nullptr: nothing to put back.
   static void set_crash_restore(int input_fd, const termios* modes);
@@ -60,12 +57,6 @@ class TerminalSignals {
 
   // Stops the process as SIGTSTP does by default; returns once continued.
   void stop_process();
-
-  // Whether SIGTSTP is handled (it stays ignored when it was ignored at start).
-  bool handles_suspend() const { return handles_suspend_; }
-
- private:
-  bool handles_suspend_ = false;
 };
 
 }  // namespace console

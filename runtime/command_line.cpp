@@ -1,6 +1,5 @@
 #include "runtime/command_line.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,49 +43,30 @@ constexpr std::string_view kHelpBody =
     "2 for an unknown argument; 128+n after signal n (129 when the terminal\n"
     "hangs up, 141 when the output is a closed pipe).\n";
 
-enum class WriteResult { kWritten, kPipeClosed, kFailed };
-
-// Waits until `fd` takes bytes again (another program may have made it
-// non-blocking); false with errno set when the wait fails.
-bool wait_until_writable(console::SystemCalls& calls, int fd) {
-  for (;;) {
-    pollfd watch{fd, POLLOUT, 0};
-    if (calls.poll(&watch, 1, -1) >= 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
-// Writes every byte to `fd`, going on after short writes, EINTR and a full
-// non-blocking output; on a failure errno tells why.
-WriteResult write_all(console::SystemCalls& calls, int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = calls.write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_writable(calls, fd)) continue;
-      return errno == EPIPE ? WriteResult::kPipeClosed : WriteResult::kFailed;
-    }
-    if (n == 0) {  // no progress and no reason given: report it rather than spin
-      errno = EIO;
-      return WriteResult::kFailed;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return WriteResult::kWritten;
+// Writes `text` to `fd` through the terminal layer's write, which goes on
+// after short writes, EINTR and a full non-blocking output.
+console::WriteStatus write_text(console::SystemCalls& calls, int fd, std::string_view text,
+                                int& error) {
+  console::Terminal output(calls, STDIN_FILENO, fd);
+  const console::WriteStatus status = output.write_all(text);
+  error = output.last_error();
+  return status;
 }
 
 // Prints `text` on standard output and returns the exit status: done, or the
 // status of the failure, reported on standard error.
 int print_answer(console::SystemCalls& calls, std::string_view text) {
-  switch (write_all(calls, STDOUT_FILENO, text)) {
-    case WriteResult::kWritten: return kStatusDone;
-    case WriteResult::kPipeClosed: return kStatusPipeClosed;
-    case WriteResult::kFailed: break;
+  int error = 0;
+  switch (write_text(calls, STDOUT_FILENO, text, error)) {
+    case console::WriteStatus::kWritten:
+    case console::WriteStatus::kInterrupted: return kStatusDone;  // no events are watched
+    case console::WriteStatus::kBrokenPipe: return kStatusPipeClosed;
+    case console::WriteStatus::kFailed: break;
   }
   const std::string report =
-      std::string(kProgramName) + ": write error: " + std::strerror(errno) + "\n";
+      std::string(kProgramName) + ": write error: " + std::strerror(error) + "\n";
   // Ignored: with standard error failing too, the status is all that is left.
-  (void)write_all(calls, STDERR_FILENO, report);
+  (void)write_text(calls, STDERR_FILENO, report, error);
   return kStatusWriteError;
 }
 
@@ -124,11 +104,14 @@ int answer_command_line(const CommandLine& command, console::SystemCalls& calls)
   switch (command.action) {
     case CommandAction::kPrintHelp: return print_answer(calls, help_text());
     case CommandAction::kPrintVersion: return print_answer(calls, version_text());
-    case CommandAction::kReject:
+    case CommandAction::kReject: {
       // Ignored: the status tells of the unknown argument even when standard
       // error cannot.
-      (void)write_all(calls, STDERR_FILENO, unknown_argument_text(command.unknown_argument));
+      int error = 0;
+      (void)write_text(calls, STDERR_FILENO, unknown_argument_text(command.unknown_argument),
+                       error);
       return kStatusUsage;
+    }
     case CommandAction::kRunProgram: break;
   }
   return kStatusDone;

@@ -52,6 +52,11 @@ void write_to_standard_error(std::string_view text) {
   }
 }
 
+// Whether a write failed for good (a cut write is no failure: it is drawn anew).
+bool write_failed(console::WriteStatus status) {
+  return status == console::WriteStatus::kBrokenPipe || status == console::WriteStatus::kFailed;
+}
+
 // Reports an I/O failure in one line, `bobtale: <what> error: <reason>`.
 void report_io_error(const char* what, int error_number) {
   std::string line = "bobtale: ";
@@ -115,7 +120,7 @@ void Program::flush_screen() {
       output_cut = false;
       return;
     }
-    if (status != console::WriteStatus::kInterrupted) end_after_write_failure(status);
+    if (write_failed(status)) end_after_write_failure(status);
     output_cut = true;
     renderer.invalidate();
     terminal.take_events();
@@ -127,9 +132,7 @@ void Program::flush_screen() {
 void Program::result_page_waits() {
   if (!plain) return;
   const console::WriteStatus status = write_plain_page();
-  if (status == console::WriteStatus::kBrokenPipe || status == console::WriteStatus::kFailed) {
-    end_after_write_failure(status);
-  }
+  if (write_failed(status)) end_after_write_failure(status);
 }
 
 // Writes the screen as a plain page. A signal that cuts the page short is
@@ -180,9 +183,7 @@ void Program::act_on_ending_signal(const console::SignalSet& arrived) {
 // foreground, with the shell's modes taken afresh and the page repainted.
 void Program::suspend() {
   const console::WriteStatus status = hand_back_terminal();
-  if (status == console::WriteStatus::kBrokenPipe || status == console::WriteStatus::kFailed) {
-    end_after_write_failure(status);
-  }
+  if (write_failed(status)) end_after_write_failure(status);
   signals.stop_process();
   terminal.take_events();
   act_on_ending_signal(signals.take_arrived());
@@ -284,9 +285,8 @@ void Program::end_program(int exit_status) {
   keyboard.close_keyboard();
   // A failed hand-back decides the status only of an end that was no
   // failure already (a hung-up terminal takes no output either).
-  const bool failed =
-      status == console::WriteStatus::kBrokenPipe || status == console::WriteStatus::kFailed;
-  if (failed && exit_status == kExitNormal) exit_status = write_failure_status(status);
+  if (write_failed(status) && exit_status == kExitNormal)
+    exit_status = write_failure_status(status);
   std::_Exit(exit_status);
 }
 

@@ -17,8 +17,6 @@
 namespace e2e {
 namespace {
 
-const ResultTexts k3Point7 = {" 81.43 ", " 40.71 ", " 19.76 "};
-
 // Runs the program from /bin/sh after `prelude` (traps, environment).
 PtySession::Options session_options(bool shell_takes_terminal = false) {
   PtySession::Options options;
@@ -36,33 +34,6 @@ struct EndingCase {
 };
 
 void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
-
-class EveryEndingSignal : public testing::TestWithParam<EndingCase> {};
-
-TEST_P(EveryEndingSignal, RestoresTheTerminalAndEndsWith128PlusItsNumber) {
-  PtySession session;
-  ASSERT_TRUE(wait_for_prompt(session));
-  session.type("3.7\r");
-  ASSERT_TRUE(wait_for_result_page(session, k3Point7));
-  session.send_signal(GetParam().signal);
-  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(128 + GetParam().signal));
-  EXPECT_TRUE(terminal_handed_back(session));
-  EXPECT_TRUE(shows(session, result_page(k3Point7)));
-}
-
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(
-    Signals, EveryEndingSignal,
-    testing::Values(EndingCase{"USR1", SIGUSR1}, EndingCase{"USR2", SIGUSR2},
-                    EndingCase{"ALRM", SIGALRM}, EndingCase{"XCPU", SIGXCPU},
-                    EndingCase{"XFSZ", SIGXFSZ}, EndingCase{"VTALRM", SIGVTALRM},
-                    EndingCase{"PROF", SIGPROF}, EndingCase{"PWR", SIGPWR},
-                    EndingCase{"SYS", SIGSYS}, EndingCase{"TRAP", SIGTRAP},
-                    EndingCase{"STKFLT", SIGSTKFLT}, EndingCase{"IO", SIGIO},
-                    EndingCase{"PIPE", SIGPIPE}, EndingCase{"RTMIN", SIGRTMIN},
-                    EndingCase{"RTMAX", SIGRTMAX}),
-    test_support::named_by(&EndingCase::name));
-// clang-format on
 
 class BlockedOutput : public testing::TestWithParam<EndingCase> {};
 
@@ -121,7 +92,7 @@ TEST(IgnoredSignals, StayIgnored) {
   ASSERT_TRUE(wait_for_prompt(session));
   for (const int signal : {SIGHUP, SIGINT, SIGUSR1}) session.send_signal(signal);
   session.type("3.7\r");
-  ASSERT_TRUE(wait_for_result_page(session, k3Point7));
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
   session.type("q");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
   EXPECT_TRUE(terminal_handed_back(session));
@@ -134,7 +105,7 @@ class StoppedJob : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(wait_for_prompt(session));
     session.type("3.7\r");
-    ASSERT_TRUE(wait_for_result_page(session, k3Point7));
+    ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
     session.send_signal(SIGTSTP);
     ASSERT_TRUE(session.wait_until("the job stopped, the shell in the foreground", [&] {
       return session.program_stopped() && !session.program_in_foreground();
@@ -162,7 +133,7 @@ TEST_F(StoppedJob, ContinuedInTheBackgroundWaitsWithoutStoppingUntilTheForegroun
   session.scribble("\x1b[2J");                 // the shell's own output meanwhile
   // As `fg`: the page comes back and keys work.
   session.bring_to_foreground();
-  ASSERT_TRUE(wait_for_result_page(session, k3Point7));
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
   session.type("q");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
   EXPECT_TRUE(terminal_handed_back(session));

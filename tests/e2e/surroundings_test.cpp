@@ -57,8 +57,11 @@ TEST_P(EndingSignal, RestoresTheTerminalAndEndsWith128PlusTheSignal) {
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(128 + c.signal));
   expect_modes_restored(session);
   EXPECT_TRUE(session.cursor_visible());
+  EXPECT_TRUE(terminal_handed_back(session));  // the colours reset too
   // The page stays on the screen.
   EXPECT_EQ(session.row_text(16), c.at_result_page ? result_row(16) : intro_page("12")[15]);
+  EXPECT_TRUE(
+      shows(session, c.at_result_page ? result_page(kValuesFor3Point7Mhz) : intro_page("12")));
 }
 
 // clang-format off
@@ -66,7 +69,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                          testing::Values(SignalCase{"TermAtResult", SIGTERM, true},
                                          SignalCase{"HupAtEntry", SIGHUP, false},
                                          SignalCase{"IntAtEntry", SIGINT, false},
-                                         SignalCase{"QuitAtResult", SIGQUIT, true}),
+                                         SignalCase{"QuitAtResult", SIGQUIT, true},
+                                         // Every other signal whose default action ends a process.
+                                         SignalCase{"Usr1AtResult", SIGUSR1, true},
+                                         SignalCase{"Usr2AtEntry", SIGUSR2, false},
+                                         SignalCase{"AlrmAtResult", SIGALRM, true},
+                                         SignalCase{"XcpuAtResult", SIGXCPU, true},
+                                         SignalCase{"XfszAtResult", SIGXFSZ, true},
+                                         SignalCase{"VtalrmAtResult", SIGVTALRM, true},
+                                         SignalCase{"ProfAtResult", SIGPROF, true},
+                                         SignalCase{"PwrAtResult", SIGPWR, true},
+                                         SignalCase{"SysAtResult", SIGSYS, true},
+                                         SignalCase{"TrapAtEntry", SIGTRAP, false},
+                                         SignalCase{"StkfltAtResult", SIGSTKFLT, true},
+                                         SignalCase{"IoAtResult", SIGIO, true},
+                                         SignalCase{"PipeAtResult", SIGPIPE, true},
+                                         SignalCase{"RtminAtResult", SIGRTMIN, true},
+                                         SignalCase{"RtmaxAtEntry", SIGRTMAX, false}),
                          test_support::named_by(&SignalCase::name));
 // clang-format on
 

@@ -12,22 +12,14 @@
 namespace e2e {
 namespace {
 
+// The notice on the 60 x 20 terminal of most cases here.
+const std::string kNotice60x20 = "bobtale needs a terminal of 80 x 24; this one is 60 x 20.";
+
 PtySession::Options terminal_of(int rows, int columns) {
   PtySession::Options options;
   options.rows = rows;
   options.columns = columns;
   return options;
-}
-
-// Every cell of the terminal is light grey on black.
-bool all_light_grey_on_black(const PtySession& session) {
-  for (int row = 1; row <= session.rows(); ++row) {
-    for (int column = 1; column <= session.columns(); ++column) {
-      const TerminalCell cell = session.cell(row, column);
-      if (cell.fg != 7 || cell.bg != 0) return false;
-    }
-  }
-  return true;
 }
 
 // The terminal's rows (however many it has) show these rows of a page.
@@ -85,9 +77,8 @@ TEST(HandBack, AfterQTheCursorStaysInColumnOneOfRow23) {
 
 TEST(SmallTerminal, ShowsTheNoticeAndThePageAfterAResizeToFullSize) {
   PtySession session(terminal_of(20, 60));
-  ASSERT_TRUE(
-      wait_for_notice(session, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."));
-  EXPECT_TRUE(all_light_grey_on_black(session));
+  ASSERT_TRUE(wait_for_notice(session, kNotice60x20));
+  EXPECT_EQ(colour_differences(session), "");
 
   session.resize(25, 80);
   ASSERT_TRUE(wait_for_prompt(session));
@@ -100,8 +91,7 @@ TEST(SmallTerminal, ShowsTheNoticeAndThePageAfterAResizeToFullSize) {
 
 TEST(SmallTerminal, KeysKeepWorkingWhileTheNoticeShows) {
   PtySession session(terminal_of(20, 60));
-  ASSERT_TRUE(
-      wait_for_notice(session, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."));
+  ASSERT_TRUE(wait_for_notice(session, kNotice60x20));
   // Typed blind: the entry takes the frequency and the result page follows.
   session.type("3.7\r");
   session.resize(25, 80);
@@ -109,8 +99,7 @@ TEST(SmallTerminal, KeysKeepWorkingWhileTheNoticeShows) {
   // Smaller again, and a key answers the page: the notice, then the new
   // introduction page after the resize that makes room.
   session.resize(20, 60);
-  ASSERT_TRUE(
-      wait_for_notice(session, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."));
+  ASSERT_TRUE(wait_for_notice(session, kNotice60x20));
   session.type(" ");
   session.resize(25, 80);
   ASSERT_TRUE(wait_for_prompt(session));
@@ -133,7 +122,7 @@ TEST(SmallTerminal, EightyByTwentyFourShowsThePage) {
     return shows_top_of(session, intro_page()) && session.cursor_visible() &&
            session.cursor_row() == kPromptRow && session.cursor_column() == kEntryColumn;
   }));
-  EXPECT_TRUE(all_light_grey_on_black(session));
+  EXPECT_EQ(colour_differences(session), "");
   session.type("3.7\r");
   ASSERT_TRUE(session.wait_until("the result page", [&] {
     return shows_top_of(session, result_page(kValuesFor3Point7Mhz)) && !session.cursor_visible() &&
@@ -145,11 +134,10 @@ TEST(SmallTerminal, EightyByTwentyFourShowsThePage) {
 
 TEST(SmallTerminal, TheEndLeavesTheNoticeWithThePromptBelowIt) {
   PtySession session(terminal_of(20, 60));
-  ASSERT_TRUE(
-      wait_for_notice(session, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."));
+  ASSERT_TRUE(wait_for_notice(session, kNotice60x20));
   session.type("-1\r");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
-  EXPECT_EQ(session.row_text(1), "bobtale needs a terminal of 80 x 24; this one is 60 x 20.");
+  EXPECT_EQ(session.row_text(1), kNotice60x20);
   EXPECT_EQ(session.cursor_row(), 2);
   EXPECT_EQ(session.cursor_column(), 1);
   EXPECT_TRUE(terminal_handed_back(session));

@@ -120,8 +120,11 @@ std::string screen_differences(const PtySession& session, const ScreenRows& expe
 std::string colour_differences(const PtySession& session) {
   std::ostringstream out;
   int count = 0;
-  for (int row = 1; row <= kPictureRows; ++row) {
-    for (int column = 1; column <= kPictureColumns; ++column) {
+  // The cells of the page that the terminal has room for.
+  const int rows = std::min(kPictureRows, session.rows());
+  const int columns = std::min(kPictureColumns, session.columns());
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
       TerminalCell cell = session.cell(row, column);
       if (cell.fg == 7 && cell.bg == 0 && !cell.bold && !cell.reverse && !cell.blink &&
           !cell.underline)

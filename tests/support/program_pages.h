@@ -44,7 +44,8 @@ std::vector<std::string> cells_of(std::string_view text);
 // Lists the cells where the terminal differs from the expected rows; empty when none does.
 std::string screen_differences(const PtySession& session, const ScreenRows& expected);
 
-// Lists the cells that are not light grey (palette 7) on black (palette 0), plain.
+// Lists the cells of the page, as far as the terminal has room for them, that are not light
+// grey (palette 7) on black (palette 0), plain.
 std::string colour_differences(const PtySession& session);
 
 // The terminal shows these rows exactly.

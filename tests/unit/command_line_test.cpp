@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -237,20 +236,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    "bobtale: unknown argument '-x'\nTry 'bobtale --help' for more information.\n"},
         AnswerCase{"unknown argument, error output failing", unknown, {}, {-EBADF}, 2, "", ""}),
-    [](const testing::TestParamInfo<AnswerCase>& info) {
-      std::string name;
-      for (const char* p = info.param.name; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      }
-      return name;
-    });
+    test_support::named_by(&AnswerCase::name));
 // clang-format on
 
 TEST(AnswerCommandLine, WaitsForRoomOnAFullNonBlockingOutput) {
   ScriptedOutputs calls;
   calls.script[STDOUT_FILENO] = {-EAGAIN, -EWOULDBLOCK};
   EXPECT_EQ(answer_command_line(version, calls), 0);
-  EXPECT_EQ(calls.polls, 2);
+  EXPECT_EQ(calls.polls, 3);  // one wait for room before each of the three attempts
+  EXPECT_EQ(calls.written[STDOUT_FILENO], kVersionLine);
 }
 
 }  // namespace
