@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/code_page_437.h"
@@ -132,8 +133,8 @@ void ScreenRenderer::invalidate() {
   content_known_ = false;
   colours_known_ = false;
   cursor_mark_shown_.reset();
-  cursor_row_ = 0;
-  cursor_column_ = 0;
+  known_.cursor_row = 0;
+  known_.cursor_column = 0;
   notice_shown_.clear();
   notice_rows_ = 0;
 }
@@ -142,13 +143,52 @@ int ScreenRenderer::drawn_rows() const { return std::min(terminal_rows_, kScreen
 
 int ScreenRenderer::drawn_columns() const { return std::min(terminal_columns_, kScreenColumns); }
 
-// Returns the glyph codes the model wants on the drawn columns of `row`.
-ScreenRenderer::Row ScreenRenderer::wanted_row(const TextScreen& screen, int row) const {
-  Row wanted = shown_[row - 1];
+int ScreenRenderer::column_after_glyph(int column) const {
+  return column >= terminal_columns_ ? 0 : column + 1;
+}
+
+// Returns the glyph codes the model wants on the drawn columns of `row`,
+// the others as `shown`.
+ScreenRenderer::Row ScreenRenderer::wanted_row(const TextScreen& screen, const Row& shown,
+                                               int row) const {
+  Row wanted = shown;
   for (int column = 1; column <= drawn_columns(); ++column) {
     wanted[column - 1] = shown_code(screen.cell(row, column).character);
   }
   return wanted;
+}
+
+// Returns the work of drawing `row` of `terminal` as `wanted`, the cursor
+// ending in `final_column` (0: anywhere).
+ScreenRenderer::RowWork ScreenRenderer::row_work(int row, const KnownTerminal& terminal,
+                                                 const Row& wanted, int final_column) const {
+  RowWork work{};
+  work.row = row;
+  work.shown = &terminal.cells[row - 1];
+  work.wanted = wanted;
+  work.start_column = terminal.cursor_row == row ? terminal.cursor_column : 0;
+  work.final_column = final_column;
+  const auto& glyph_table = utf8_glyphs();
+  for (int c = 1; c <= drawn_columns(); ++c)
+    work.glyph_bytes_to[c] = work.glyph_bytes_to[c - 1] + glyph_table[wanted[c - 1]].length;
+  return work;
+}
+
+// Returns the cheapest way to bring the cursor from column `from` (0:
+// unknown) to column `to` of the work's row, and its bytes: nothing when it
+// is there; else the shortest of writing the cells in between again, CUF
+// and CUP (on a tie: CUP before CUF, and writing only when shorter than CUF).
+// Moving forward, the cursor crosses only cells already drawn, which show
+// the wanted glyphs (unchanged, or erased and blank in the model).
+ScreenRenderer::CursorMove ScreenRenderer::cheapest_move(const RowWork& work, int from, int to) {
+  if (from == to) return {MoveKind::kNone, 0};
+  const int positioning = positioning_length(work.row, to);
+  if (from == 0 || from > to) return {MoveKind::kPosition, positioning};
+  const int rewrite = work.glyph_bytes_to[to - 1] - work.glyph_bytes_to[from - 1];
+  const int forward = forward_length(to - from);
+  if (rewrite < forward && rewrite <= positioning) return {MoveKind::kRewrite, rewrite};
+  if (forward < positioning) return {MoveKind::kForward, forward};
+  return {MoveKind::kPosition, positioning};
 }
 
 void ScreenRenderer::render(const TextScreen& screen, std::string& out) {
@@ -169,8 +209,10 @@ void ScreenRenderer::render(const TextScreen& screen, std::string& out) {
   }
 
   const bool erase = !content_known_ || screen.clear_count() != clears_drawn_;
-  drawing_.clear();
-  flags_ = {};
+  drawing_.terminal = known_;
+  drawing_.flags = {};
+  drawing_.bytes.clear();
+  draw_rows(screen, erase, drawing_);
   if (erase && content_known_) {
     // A cleared model on a terminal of known content: erasing and drawing
     // the page, or changing the cells that differ, whichever is shorter.
@@ -181,50 +223,33 @@ void ScreenRenderer::render(const TextScreen& screen, std::string& out) {
     // one is under half of the erasing: a page drawn on another page is
     // then not weighed twice (the time goes into the response), and a page
     // drawn on itself, or nearly so, is still changed cell by cell.
-    const std::size_t quick_bound = changed_glyph_bytes(screen);
-    const auto shown_before = shown_;
-    const int row_before = cursor_row_;
-    const int column_before = cursor_column_;
-    draw_rows(screen, true, drawing_);
-    if (2 * quick_bound < drawing_.size()) {
-      const auto shown_erased = shown_;
-      const int row_erased = cursor_row_;
-      const int column_erased = cursor_column_;
-      const DrawFlags flags_erased = flags_;
-      shown_ = shown_before;
-      cursor_row_ = row_before;
-      cursor_column_ = column_before;
-      flags_ = {};
-      alternative_.clear();
-      const bool shorter = changing_bytes_at_least(screen) < drawing_.size() &&
-                           draw_rows(screen, false, alternative_, drawing_.size()) &&
-                           !alternative_.empty();
-      if (shorter) {
-        drawing_.swap(alternative_);
-      } else {
-        shown_ = shown_erased;
-        cursor_row_ = row_erased;
-        cursor_column_ = column_erased;
-        flags_ = flags_erased;
-      }
+    const std::size_t erasing = drawing_.bytes.size();
+    if (2 * changed_glyph_bytes(screen) < erasing) {
+      alternative_.terminal = known_;
+      alternative_.flags = {};
+      alternative_.bytes.clear();
+      const bool shorter = changing_bytes_at_least(screen) < erasing &&
+                           draw_rows(screen, false, alternative_, erasing) &&
+                           !alternative_.bytes.empty();
+      if (shorter) std::swap(drawing_, alternative_);
     }
-  } else {
-    draw_rows(screen, erase, drawing_);
   }
+  known_ = drawing_.terminal;
   content_known_ = true;
   clears_drawn_ = screen.clear_count();
 
-  const bool cells_drawn = flags_.glyphs || flags_.erases;
+  const DrawFlags& flags = drawing_.flags;
+  const bool cells_drawn = flags.glyphs || flags.erases;
   // The mark is hidden while drawing moves the cursor across the page, so
   // that it never flickers there. A glyph written where the cursor stands,
   // or one move (then perhaps an erase that leaves the cursor where it is
   // wanted) needs no hiding.
-  const bool crosses_page = (flags_.glyphs && flags_.moves > 0) || flags_.moves > 1;
-  const bool hide =
-      cursor_mark_shown_.has_value() ? (*cursor_mark_shown_ && crosses_page) : !drawing_.empty();
+  const bool crosses_page = (flags.glyphs && flags.moves > 0) || flags.moves > 1;
+  const bool hide = cursor_mark_shown_.has_value() ? (*cursor_mark_shown_ && crosses_page)
+                                                   : !drawing_.bytes.empty();
   if (hide) set_cursor_mark(false, out);
   if (cells_drawn) set_colours(out);
-  out += drawing_;
+  out += drawing_.bytes;
 
   for (; beeps_sounded_ < screen.beep_count(); ++beeps_sounded_) out += kBell;
 
@@ -257,10 +282,12 @@ void ScreenRenderer::finish(const TextScreen& screen, std::string& out) {
   set_cursor_mark(true, out);
 }
 
-// Returns at most the bytes that change the terminal's cells to the
-// model's without erasing the screen, counted quickly: per changed row a
-// cursor move (3 bytes) into it, the glyphs of its changed non-blank cells
-// and, for its cells that change to blanks, a byte each or 3 for EL.
+// Returns a quick estimate from below of the bytes that change the known
+// terminal's cells to the model's without erasing the screen: per changed
+// row a cursor move (3 bytes) into it, the glyphs of its changed non-blank
+// cells and, for its cells that change to blanks, a byte each or 3 for EL.
+// Only the row of the terminal's cursor may need less, by the 3 bytes of
+// its move.
 std::size_t ScreenRenderer::changed_glyph_bytes(const TextScreen& screen) const {
   const auto& glyph_table = utf8_glyphs();
   std::size_t bytes = 0;
@@ -269,7 +296,7 @@ std::size_t ScreenRenderer::changed_glyph_bytes(const TextScreen& screen) const 
     int blanked = 0;
     for (int column = 1; column <= drawn_columns(); ++column) {
       const std::uint8_t code = shown_code(screen.cell(row, column).character);
-      if (code == shown_[row - 1][column - 1]) continue;
+      if (code == known_.cells[row - 1][column - 1]) continue;
       changed = true;
       if (code == kBlank) {
         ++blanked;
@@ -283,20 +310,22 @@ std::size_t ScreenRenderer::changed_glyph_bytes(const TextScreen& screen) const 
   return bytes;
 }
 
-// Returns at most the bytes that change the terminal's cells to the
-// model's without erasing the screen: each changed row's cheapest drawing,
-// the cursor's row counted as if it were drawn first and last.
+// Returns a lower bound of the bytes that change the known terminal's
+// cells to the model's without erasing the screen: each changed row's
+// cheapest drawing, the cursor's row counted as if it were drawn first and
+// last.
 std::size_t ScreenRenderer::changing_bytes_at_least(const TextScreen& screen) const {
   const int cursor_row = screen.cursor_row();
   const bool on_terminal = cursor_row <= drawn_rows() && screen.cursor_column() <= drawn_columns();
   std::size_t bytes = 0;
   for (int row = 1; row <= drawn_rows(); ++row) {
     const bool final_row = on_terminal && row == cursor_row;
-    RowWork work{row, &shown_[row - 1], wanted_row(screen, row),
-                 final_row ? screen.cursor_column() : 0};
-    if (!final_row && work.wanted == shown_[row - 1]) continue;
+    const Row& shown = known_.cells[row - 1];
+    const Row wanted = wanted_row(screen, shown, row);
+    if (!final_row && wanted == shown) continue;
     int row_bytes = 0;
-    best_erase_column(work, &row_bytes);
+    best_erase_column(row_work(row, known_, wanted, final_row ? screen.cursor_column() : 0),
+                      &row_bytes);
     bytes += static_cast<std::size_t>(row_bytes);
   }
   return bytes;
@@ -305,33 +334,33 @@ std::size_t ScreenRenderer::changing_bytes_at_least(const TextScreen& screen) co
 // Draws every changed row of the drawn area (after erasing the terminal
 // when `erase`), the row of the output position last so that its drawing
 // can end where the cursor is wanted. Gives up, returning false, as soon as
-// `out` holds `limit` bytes or more; the terminal's state is then unknown
-// to the caller's choice (it restores its own).
-bool ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string& out,
-                               std::size_t limit) {
+// the drawing holds `limit` bytes or more; it is then incomplete.
+bool ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, Drawing& drawing,
+                               std::size_t limit) const {
+  KnownTerminal& terminal = drawing.terminal;
   if (erase) {
-    out += kEraseDisplay;
-    flags_.erases = true;
-    for (auto& row : shown_) row.fill(kBlank);
+    drawing.bytes += kEraseDisplay;
+    drawing.flags.erases = true;
+    for (auto& row : terminal.cells) row.fill(kBlank);
   }
   const int cursor_row = screen.cursor_row();
   const int cursor_column = screen.cursor_column();
   const bool on_terminal = cursor_row <= drawn_rows() && cursor_column <= drawn_columns();
+  auto draw = [&](int row, int final_column) {
+    Row& shown = terminal.cells[row - 1];
+    const Row wanted = wanted_row(screen, shown, row);
+    if (final_column == 0 && wanted == shown) return;
+    const RowWork work = row_work(row, terminal, wanted, final_column);
+    sweep(work, best_erase_column(work), drawing);
+    shown = wanted;
+  };
   for (int row = 1; row <= drawn_rows(); ++row) {
     if (on_terminal && row == cursor_row) continue;
-    RowWork work{row, &shown_[row - 1], wanted_row(screen, row), 0};
-    if (work.wanted == shown_[row - 1]) continue;
-    sweep(work, best_erase_column(work), out);
-    shown_[row - 1] = work.wanted;
-    if (out.size() >= limit) return false;
+    draw(row, 0);
+    if (drawing.bytes.size() >= limit) return false;
   }
-  if (on_terminal) {
-    RowWork work{cursor_row, &shown_[cursor_row - 1], wanted_row(screen, cursor_row),
-                 cursor_column};
-    sweep(work, best_erase_column(work), out);
-    shown_[cursor_row - 1] = work.wanted;
-  }
-  return out.size() < limit;
+  if (on_terminal) draw(cursor_row, cursor_column);
+  return drawing.bytes.size() < limit;
 }
 
 // Returns the column from which EL makes the row's drawing shortest, or 0
@@ -339,8 +368,9 @@ bool ScreenRenderer::draw_rows(const TextScreen& screen, bool erase, std::string
 // and among erase columns the later one (least erased). Every column is
 // weighed in one pass each way: the bytes of writing the changed cells left
 // of it, and the bytes of writing the model's non-blank cells from it on
-// once the row's rest is erased; the bytes sweep() then writes. Sets
-// `bytes` (when given) to the bytes of the best choice.
+// once the row's rest is erased; the bytes sweep() then writes, its cursor
+// moves being those of cheapest_move(). Sets `bytes` (when given) to the
+// bytes of the best choice.
 int ScreenRenderer::best_erase_column(const RowWork& work, int* bytes) const {
   const int columns = drawn_columns();
   const auto& glyph_table = utf8_glyphs();
@@ -351,35 +381,20 @@ int ScreenRenderer::best_erase_column(const RowWork& work, int* bytes) const {
     any_erasable = wanted[c - 1] == kBlank && shown[c - 1] != kBlank;
   }
   if (!any_erasable && bytes == nullptr) return 0;
-  // written_to[c]: the glyph bytes of the model's cells 1..c. Cells crossed
-  // by writing them again show the model's glyphs (unchanged, or erased
-  // and blank in the model), so one sum serves every crossing.
-  std::array<int, kScreenColumns + 1> written_to{};
-  for (int c = 1; c <= columns; ++c)
-    written_to[c] = written_to[c - 1] + glyph_table[wanted[c - 1]].length;
-  auto crossing = [&](int from, int to) {
-    if (from == to) return 0;
-    const int positioning = positioning_length(work.row, to);
-    if (from == 0 || from > to) return positioning;
-    const int written = written_to[to - 1] - written_to[from - 1];
-    const int forward = forward_length(to - from);
-    if (written < forward && written <= positioning) return written;
-    return std::min(forward, positioning);
-  };
-  auto after_writing = [&](int column) { return column >= terminal_columns_ ? 0 : column + 1; };
+  auto crossing = [&](int from, int to) { return cheapest_move(work, from, to).bytes; };
 
   // Left to right without erasing: the bytes so far and the cursor's
   // column as each column is reached.
   std::array<int, kScreenColumns + 2> before_cost{};
   std::array<int, kScreenColumns + 2> before_at{};
-  int at = cursor_row_ == work.row ? cursor_column_ : 0;
+  int at = work.start_column;
   int cost = 0;
   for (int c = 1; c <= columns; ++c) {
     before_cost[c] = cost;
     before_at[c] = at;
     if (wanted[c - 1] == shown[c - 1]) continue;
     cost += crossing(at, c) + glyph_table[wanted[c - 1]].length;
-    at = after_writing(c);
+    at = column_after_glyph(c);
   }
   const int whole_row = cost + (work.final_column != 0 ? crossing(at, work.final_column) : 0);
   if (!any_erasable) {
@@ -400,7 +415,7 @@ int ScreenRenderer::best_erase_column(const RowWork& work, int* bytes) const {
       return work.final_column != 0 ? crossing(from, work.final_column) : 0;
     };
     if (wanted[c - 1] != kBlank) {
-      finish[c] = glyph_table[wanted[c - 1]].length + rest(after_writing(c));
+      finish[c] = glyph_table[wanted[c - 1]].length + rest(column_after_glyph(c));
       next_non_blank = c;
     } else {
       finish[c] = rest(c);
@@ -425,71 +440,53 @@ int ScreenRenderer::best_erase_column(const RowWork& work, int* bytes) const {
 // `erase_from` on (0: nowhere), the row erased with EL and its non-blank
 // cells written; then the cursor brought to the row's final column (0:
 // left where it is).
-void ScreenRenderer::sweep(const RowWork& work, int erase_from, std::string& out) {
+void ScreenRenderer::sweep(const RowWork& work, int erase_from, Drawing& drawing) const {
   const Row& shown = *work.shown;
   const Row& wanted = work.wanted;
   const auto& glyph_table = utf8_glyphs();
-  int column_at = cursor_row_ == work.row ? cursor_column_ : 0;  // 0: the cursor is elsewhere
+  int column_at = work.start_column;
   auto move = [&](int to) {
-    cross(work.row, column_at, to, erase_from, shown, out);
+    move_cursor(work, column_at, to, drawing);
     column_at = to;
   };
   for (int column = 1; column <= drawn_columns(); ++column) {
     if (column == erase_from) {
       move(column);
-      out += kEraseToEndOfLine;
-      flags_.erases = true;
+      drawing.bytes += kEraseToEndOfLine;
+      drawing.flags.erases = true;
     }
     const bool erased = erase_from != 0 && column >= erase_from;
     const std::uint8_t code = wanted[column - 1];
     if (erased ? code == kBlank : code == shown[column - 1]) continue;
     move(column);
     const Utf8Glyph& glyph = glyph_table[code];
-    out.append(glyph.bytes, static_cast<std::size_t>(glyph.length));
-    flags_.glyphs = true;
-    // After the terminal's last column a wrap is pending: position unknown.
-    column_at = column >= terminal_columns_ ? 0 : column + 1;
+    drawing.bytes.append(glyph.bytes, static_cast<std::size_t>(glyph.length));
+    drawing.flags.glyphs = true;
+    column_at = column_after_glyph(column);
   }
   if (work.final_column != 0) move(work.final_column);
-  cursor_row_ = column_at == 0 ? 0 : work.row;
-  cursor_column_ = column_at;
+  drawing.terminal.cursor_row = column_at == 0 ? 0 : work.row;
+  drawing.terminal.cursor_column = column_at;
 }
 
-// Brings the cursor from `from` (0: unknown) to `to` on `row`: nothing when
-// it is there; else the shortest of writing the cells in between again (as
-// the terminal shows them: blank from `erase_from` on), CUF and CUP, the
-// same choice as best_erase_column weighs.
-void ScreenRenderer::cross(int row, int from, int to, int erase_from, const Row& shown,
-                           std::string& out) {
-  if (from == to) return;
-  const auto& glyph_table = utf8_glyphs();
-  auto shown_code_at = [&](int column) {
-    return erase_from != 0 && column >= erase_from ? kBlank : shown[column - 1];
-  };
-  const int positioning = positioning_length(row, to);
-  int written = positioning + 1;
-  int forward = positioning + 1;
-  if (from != 0 && from < to) {
-    forward = forward_length(to - from);
-    written = 0;
-    for (int column = from; column < to && written <= positioning; ++column) {
-      written += glyph_table[shown_code_at(column)].length;
+// Brings the cursor from `from` (0: unknown) to `to` on the work's row the
+// cheapest way.
+void ScreenRenderer::move_cursor(const RowWork& work, int from, int to, Drawing& drawing) const {
+  switch (cheapest_move(work, from, to).kind) {
+    case MoveKind::kNone: return;
+    case MoveKind::kRewrite: {
+      const auto& glyph_table = utf8_glyphs();
+      for (int column = from; column < to; ++column) {
+        const Utf8Glyph& glyph = glyph_table[work.wanted[column - 1]];
+        drawing.bytes.append(glyph.bytes, static_cast<std::size_t>(glyph.length));
+      }
+      drawing.flags.glyphs = true;
+      return;
     }
+    case MoveKind::kForward: append_forward(to - from, drawing.bytes); break;
+    case MoveKind::kPosition: append_positioning(work.row, to, drawing.bytes); break;
   }
-  if (written < forward && written <= positioning) {
-    for (int column = from; column < to; ++column) {
-      const Utf8Glyph& glyph = glyph_table[shown_code_at(column)];
-      out.append(glyph.bytes, static_cast<std::size_t>(glyph.length));
-    }
-    flags_.glyphs = true;
-    return;
-  }
-  if (forward < positioning) {
-    append_forward(to - from, out);
-  } else {
-    append_positioning(row, to, out);
-  }
-  ++flags_.moves;
+  ++drawing.flags.moves;
 }
 
 // Shows the size notice from row 1 on an erased terminal, wrapped to its
@@ -504,8 +501,8 @@ void ScreenRenderer::show_notice(const std::string& notice, std::string& out) {
     append_positioning(row, 1, out);
     out += lines[static_cast<std::size_t>(row - 1)];
   }
-  cursor_row_ = 0;  // after the last column a wrap may be pending
-  cursor_column_ = 0;
+  known_.cursor_row = 0;  // after the last column a wrap may be pending
+  known_.cursor_column = 0;
   notice_shown_ = notice;
   content_known_ = false;
 }
@@ -514,8 +511,8 @@ void ScreenRenderer::show_notice(const std::string& notice, std::string& out) {
 void ScreenRenderer::place_cursor(int row, int column, std::string& out) {
   assert(row >= 1 && row <= terminal_rows_ && column >= 1 && column <= terminal_columns_);
   append_positioning(row, column, out);
-  cursor_row_ = row;
-  cursor_column_ = column;
+  known_.cursor_row = row;
+  known_.cursor_column = column;
 }
 
 // Sets light grey on black unless the terminal is known to have it.

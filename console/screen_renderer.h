@@ -45,9 +45,6 @@ class ScreenRenderer {
   // render.
   void set_terminal_size(int rows, int columns);
 
-  int terminal_rows() const { return terminal_rows_; }
-  int terminal_columns() const { return terminal_columns_; }
-
   // Forgets what the terminal shows (at start, after a suspend, on a resize):
   // the next render erases the terminal and repaints the whole model.
   void invalidate();
@@ -72,55 +69,90 @@ class ScreenRenderer {
  private:
   using Row = std::array<std::uint8_t, kScreenColumns>;
 
-  // One row to draw: what the terminal shows, what the model wants, where
-  // the cursor ends (column 0: anywhere).
-  struct RowWork {
-    int row;
-    const Row* shown;
-    Row wanted;
-    int final_column;
+  // What the terminal is known to show: the glyph code of each cell (0 and
+  // 255 as 20h) and where its cursor stands (row and column 0: unknown).
+  struct KnownTerminal {
+    std::array<Row, kScreenRows> cells{};
+    int cursor_row = 0;
+    int cursor_column = 0;
   };
 
-  // What one render's drawing did.
+  // What a drawing did.
   struct DrawFlags {
     bool glyphs = false;  // wrote glyphs
     bool erases = false;  // erased with ED or EL
     int moves = 0;        // cursor moves by CUP or CUF
   };
 
+  // One way of bringing the terminal to the model: its bytes, and the
+  // terminal as they leave it (drawn on a copy of the known terminal).
+  struct Drawing {
+    KnownTerminal terminal;
+    DrawFlags flags;
+    std::string bytes;
+  };
+
+  // One row to draw: what the terminal shows, what the model wants, where
+  // the cursor starts and ends (column 0: elsewhere, and anywhere).
+  struct RowWork {
+    int row;
+    const Row* shown;
+    Row wanted;
+    int start_column;
+    int final_column;
+    // glyph_bytes_to[c]: the UTF-8 bytes of the wanted glyphs of columns 1..c.
+    std::array<int, kScreenColumns + 1> glyph_bytes_to;
+  };
+
+  // The ways of bringing the cursor to a cell of its row.
+  enum class MoveKind {
+    kNone,      // it is there
+    kRewrite,   // writing the cells in between again
+    kForward,   // CUF
+    kPosition,  // CUP
+  };
+  struct CursorMove {
+    MoveKind kind;
+    int bytes;
+  };
+
   // The area of the model that the terminal shows.
   int drawn_rows() const;
   int drawn_columns() const;
 
-  Row wanted_row(const TextScreen& screen, int row) const;
+  // The column where the cursor stands after a glyph in `column`: the next
+  // one, or 0 (unknown) after the terminal's last column, where a wrap is
+  // pending and the renderer does not rely on what the terminal does next.
+  int column_after_glyph(int column) const;
+
+  Row wanted_row(const TextScreen& screen, const Row& shown, int row) const;
+  RowWork row_work(int row, const KnownTerminal& terminal, const Row& wanted,
+                   int final_column) const;
+  static CursorMove cheapest_move(const RowWork& work, int from, int to);
   std::size_t changed_glyph_bytes(const TextScreen& screen) const;
   std::size_t changing_bytes_at_least(const TextScreen& screen) const;
-  bool draw_rows(const TextScreen& screen, bool erase, std::string& out,
-                 std::size_t limit = SIZE_MAX);
+  bool draw_rows(const TextScreen& screen, bool erase, Drawing& drawing,
+                 std::size_t limit = SIZE_MAX) const;
   int best_erase_column(const RowWork& work, int* bytes = nullptr) const;
-  void sweep(const RowWork& work, int erase_from, std::string& out);
-  void cross(int row, int from, int to, int erase_from, const Row& shown, std::string& out);
+  void sweep(const RowWork& work, int erase_from, Drawing& drawing) const;
+  void move_cursor(const RowWork& work, int from, int to, Drawing& drawing) const;
   void show_notice(const std::string& notice, std::string& out);
   void place_cursor(int row, int column, std::string& out);
   void set_colours(std::string& out);
   void set_cursor_mark(bool visible, std::string& out);
 
-  // The glyph code each cell is known to show (0 and 255 as 20h).
-  std::array<Row, kScreenRows> shown_{};
+  KnownTerminal known_;
   bool content_known_ = false;
   bool colours_known_ = false;
   std::optional<bool> cursor_mark_shown_;  // empty: unknown
-  int cursor_row_ = 0;                     // terminal cursor; 0 when unknown
-  int cursor_column_ = 0;
   std::uint64_t clears_drawn_ = 0;
   std::uint64_t beeps_sounded_ = 0;
   int terminal_rows_ = kScreenRows;
   int terminal_columns_ = kScreenColumns;
   std::string notice_shown_;  // the size notice on the terminal; empty when none
   int notice_rows_ = 0;       // the rows it takes
-  DrawFlags flags_;
-  std::string drawing_;      // scratch: the cells' bytes of one render
-  std::string alternative_;  // scratch: the same drawn without erasing
+  Drawing drawing_;           // scratch: one render's drawing
+  Drawing alternative_;       // scratch: the same drawn without erasing
 };
 
 }  // namespace console

@@ -813,6 +813,58 @@ TEST(ScreenRendererSeam, FinishOverTheNoticeLeavesItWithTheCursorBelow) {
   EXPECT_EQ(tiny.terminal().cursor().col, 0);
 }
 
+// After a glyph in the terminal's last column a wrap is pending, and where
+// the next glyph lands depends on the terminal: the renderer places the
+// cursor again before it writes. Two renders in a row, the first ending
+// with the cursor in that column: the terminal must show the model after
+// each.
+struct LastColumnCase {
+  const char* name;
+  int terminal_columns;
+  std::function<void(TextScreen&)> first;
+  std::function<void(TextScreen&)> second;
+};
+
+void PrintTo(const LastColumnCase& c, std::ostream* os) { *os << c.name; }
+
+class RendererLastColumnTest : public ::testing::TestWithParam<LastColumnCase> {};
+
+TEST_P(RendererLastColumnTest, TheCursorIsPlacedAgainAfterAGlyphThere) {
+  const LastColumnCase& c = GetParam();
+  TextScreen screen;
+  Seam seam(kScreenRows, c.terminal_columns);
+  screen.clear_screen();
+  screen.locate_cursor(5, 80);
+  screen.write_text("X");
+  seam.render(screen);
+  c.first(screen);
+  seam.render(screen);
+  expect_terminal_shows(seam.terminal(), screen);
+  c.second(screen);
+  seam.render(screen);
+  expect_terminal_shows(seam.terminal(), screen);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RendererLastColumnTest,
+    ::testing::Values(
+        // A Y over the X, the cursor left on it; then a Z typed there.
+        LastColumnCase{"GlyphThenAnotherOverIt", kScreenColumns,
+                       [](TextScreen& s) { s.locate_cursor(5, 80); s.write_text("Y"); s.locate_cursor(5, 80); },
+                       [](TextScreen& s) { s.write_text("Z"); }},
+        // The line entry erasing the character of column 80 from the next
+        // row (GS, blank, GS), then typing another.
+        LastColumnCase{"EchoErasedThenTypedAgain", kScreenColumns,
+                       [](TextScreen& s) { s.set_cursor_visible(true); s.write_text("\x1d \x1d"); },
+                       [](TextScreen& s) { s.write_text("7"); }},
+        // On a wider terminal column 80 is no last column: no wrap pends.
+        LastColumnCase{"WiderTerminalKeepsTheCursor", 100,
+                       [](TextScreen& s) { s.locate_cursor(5, 80); s.write_text("Y"); s.locate_cursor(5, 80); },
+                       [](TextScreen& s) { s.write_text("Z"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
 // Exact output of small changes, from a cleared, drawn model with the
 // cursor hidden at row 1, column 1.
 struct DeltaCase {
