@@ -35,8 +35,6 @@ void check_arithmetic(std::uint32_t location) {
 
 void raise_run_time_error(std::uint16_t number, std::uint32_t location) {
   set_arithmetic_mode();
-  the_error_state.error_number = number;
-  the_error_state.error_location = location;
   if (the_error_end != nullptr) the_error_end(number, location);
   // An installed end never returns, and the program installs one before
   // anything can raise; without one the run stops here, writing nothing.

@@ -13,9 +13,7 @@ inline constexpr std::uint16_t kOverflow = 6;             // overflow, value not
 inline constexpr std::uint16_t kDivisionByZero = 11;      // division by zero or invalid division
 
 struct ErrorState {
-  std::uint16_t pending_error = 0;   // first fault since the last check point; 0 for none
-  std::uint16_t error_number = 0;    // the run-time error being reported
-  std::uint32_t error_location = 0;  // the check point that found it
+  std::uint16_t pending_error = 0;  // first fault since the last check point; 0 for none
 };
 
 // The one error state of the run.

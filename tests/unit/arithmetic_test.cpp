@@ -7,6 +7,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -174,8 +175,6 @@ TEST_F(ArithmeticTest, FirstFaultCountsAndIsReportedAtTheNextCheckPoint) {
   EXPECT_EQ(raised.number, 11);
   EXPECT_EQ(raised.location, 229u);
   EXPECT_EQ(runtime::error_state().pending_error, 0);
-  EXPECT_EQ(runtime::error_state().error_number, 11);
-  EXPECT_EQ(runtime::error_state().error_location, 229u);
 }
 
 TEST_F(ArithmeticTest, FlagsLeftByOtherWorkAreNoFaultOfTheNextOperation) {
@@ -213,13 +212,13 @@ TEST_F(ArithmeticTest, RunTimeErrorSetsTheModeAgain) {
     EXPECT_EQ(raised.location, 12u);
   }
   EXPECT_EQ((x87_control_word() >> 8) & 0xF, 3);  // 64 bits, to nearest
-  EXPECT_EQ(runtime::error_state().error_number, 5);
-  EXPECT_EQ(runtime::error_state().error_location, 12u);
 }
 
+// Dying some other way (a crash) would not do: the run ends by abort, and
+// writes nothing.
 TEST(ArithmeticDeathTest, WithoutAnInstalledEndTheRunAbortsSilently) {
   runtime::set_error_end(nullptr);
-  EXPECT_DEATH(runtime::raise_run_time_error(6, 175), "^$");
+  EXPECT_EXIT(runtime::raise_run_time_error(6, 175), ::testing::KilledBySignal(SIGABRT), "^$");
 }
 
 // The report line starts on a new row, even from column 1, and scrolls from

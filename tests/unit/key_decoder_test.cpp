@@ -539,5 +539,15 @@ TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndNeverStick) {
   }
 }
 
+// A parameter is read up to 65535, the largest a terminal sends; a larger
+// one makes the sequence no key. 65535 as a modifier is 1 + 65534: Alt,
+// Ctrl and Meta, which give Alt+Up.
+TEST(KeyDecoder, AParameterIsReadUpTo65535) {
+  const std::string esc = "\x1b";
+  EXPECT_EQ(decode(esc + "[1;65535A"), Keys{ext(152)});
+  EXPECT_EQ(decode(esc + "[1;65536A" + "k"), Keys{"k"});
+  EXPECT_EQ(decode(esc + "[1;99999999999A" + "k"), Keys{"k"});
+}
+
 }  // namespace
 }  // namespace console
