@@ -111,12 +111,9 @@ TerminalSize needed_terminal_size(const TextScreen& screen) {
   return needed;
 }
 
-std::string terminal_size_notice(TerminalSize needed, TerminalSize terminal) {
-  // The pages are made for 80 x 24 (row 25 is never needed by them); that
-  // is what is asked for, or the full screen when row 25 holds text.
-  const int rows = needed.rows > kTextAreaRows ? kScreenRows : kTextAreaRows;
-  return "bobtale needs a terminal of " + std::to_string(kScreenColumns) + " x " +
-         std::to_string(rows) + "; this one is " + std::to_string(terminal.columns) + " x " +
+std::string terminal_size_notice(TerminalSize asked, TerminalSize terminal) {
+  return "bobtale needs a terminal of " + std::to_string(asked.columns) + " x " +
+         std::to_string(asked.rows) + "; this one is " + std::to_string(terminal.columns) + " x " +
          std::to_string(terminal.rows) + ".";
 }
 
@@ -135,7 +132,7 @@ void ScreenRenderer::invalidate() {
   cursor_mark_shown_.reset();
   known_.cursor_row = 0;
   known_.cursor_column = 0;
-  notice_shown_.clear();
+  notice_rows_asked_ = 0;
   notice_rows_ = 0;
 }
 
@@ -191,19 +188,24 @@ ScreenRenderer::CursorMove ScreenRenderer::cheapest_move(const RowWork& work, in
   return {MoveKind::kPosition, positioning};
 }
 
+int ScreenRenderer::size_notice_rows(const TextScreen& screen) const {
+  if (terminal_rows_ >= kScreenRows && terminal_columns_ >= kScreenColumns) return 0;
+  // The pages are made for 80 x 24 (row 25 is never needed by them); the
+  // full screen is asked for when row 25 holds text or the output position.
+  const int rows = needed_terminal_size(screen).rows > kTextAreaRows ? kScreenRows : kTextAreaRows;
+  return rows > terminal_rows_ || terminal_columns_ < kScreenColumns ? rows : 0;
+}
+
 void ScreenRenderer::render(const TextScreen& screen, std::string& out) {
-  // A terminal of the model's size or larger shows every cell.
-  const bool fits_any_screen = terminal_rows_ >= kScreenRows && terminal_columns_ >= kScreenColumns;
-  const TerminalSize needed = fits_any_screen ? TerminalSize{1, 1} : needed_terminal_size(screen);
-  if (needed.rows > terminal_rows_ || needed.columns > terminal_columns_) {
-    const std::string notice = terminal_size_notice(needed, {terminal_rows_, terminal_columns_});
-    if (notice != notice_shown_) show_notice(notice, out);
+  const int notice_rows_asked = size_notice_rows(screen);
+  if (notice_rows_asked != 0) {
+    if (notice_rows_asked != notice_rows_asked_) show_notice(notice_rows_asked, out);
     for (; beeps_sounded_ < screen.beep_count(); ++beeps_sounded_) out += kBell;
     return;
   }
-  if (!notice_shown_.empty()) {
+  if (notice_rows_asked_ != 0) {
     // The page comes back in full over the notice.
-    notice_shown_.clear();
+    notice_rows_asked_ = 0;
     notice_rows_ = 0;
     content_known_ = false;
   }
@@ -266,7 +268,7 @@ void ScreenRenderer::finish(const TextScreen& screen, std::string& out) {
   // The row where whatever writes next starts, and whether reaching it
   // scrolls the terminal.
   int row = 0;
-  if (!notice_shown_.empty()) {
+  if (notice_rows_asked_ != 0) {
     row = notice_rows_ + 1;
   } else {
     row = std::min(screen.cursor_row(), drawn_rows());
@@ -489,13 +491,15 @@ void ScreenRenderer::move_cursor(const RowWork& work, int from, int to, Drawing&
   ++drawing.flags.moves;
 }
 
-// Shows the size notice from row 1 on an erased terminal, wrapped to its
-// width, with the cursor mark hidden.
-void ScreenRenderer::show_notice(const std::string& notice, std::string& out) {
+// Shows the size notice asking for `rows_asked` rows from row 1 on an
+// erased terminal, wrapped to its width, with the cursor mark hidden.
+void ScreenRenderer::show_notice(int rows_asked, std::string& out) {
   if (cursor_mark_shown_ != false) set_cursor_mark(false, out);
   set_colours(out);
   out += kEraseDisplay;
-  const std::vector<std::string> lines = wrap_at_blanks(notice, terminal_columns_);
+  const std::vector<std::string> lines = wrap_at_blanks(
+      terminal_size_notice({rows_asked, kScreenColumns}, {terminal_rows_, terminal_columns_}),
+      terminal_columns_);
   notice_rows_ = std::min(static_cast<int>(lines.size()), terminal_rows_);
   for (int row = 1; row <= notice_rows_; ++row) {
     append_positioning(row, 1, out);
@@ -503,7 +507,7 @@ void ScreenRenderer::show_notice(const std::string& notice, std::string& out) {
   }
   known_.cursor_row = 0;  // after the last column a wrap may be pending
   known_.cursor_column = 0;
-  notice_shown_ = notice;
+  notice_rows_asked_ = rows_asked;
   content_known_ = false;
 }
 

@@ -30,10 +30,10 @@ struct TerminalSize {
 // screen and its cursor (at least 1 x 1).
 TerminalSize needed_terminal_size(const TextScreen& screen);
 
-// Returns the notice shown instead of a screen that needs `needed` on a
-// terminal of `terminal`: "bobtale needs a terminal of 80 x 24; this one is
-// 60 x 20." (80 x 25 when row 25 is needed), one line, not yet wrapped.
-std::string terminal_size_notice(TerminalSize needed, TerminalSize terminal);
+// Returns the notice shown on a terminal of `terminal` instead of the
+// screen, asking for `asked`: "bobtale needs a terminal of 80 x 24; this one
+// is 60 x 20.", one line, not yet wrapped.
+std::string terminal_size_notice(TerminalSize asked, TerminalSize terminal);
 
 class ScreenRenderer {
  public:
@@ -51,13 +51,15 @@ class ScreenRenderer {
 
   // Appends to `out` the bytes that bring the terminal to the model: changed
   // cells, new beeps, the cursor's position and visibility. Appends nothing
-  // when the terminal already shows the model. While the terminal is too
-  // small for the screen (see needed_terminal_size) it shows the size notice
-  // from row 1 instead, wrapped at blanks, with the cursor mark hidden.
+  // when the terminal already shows the model. While the terminal is
+  // narrower than 80 columns or lower than 24 rows, or has no row 25 where
+  // the screen needs it (see needed_terminal_size), it shows the size notice
+  // from row 1 instead, wrapped at blanks, with the cursor mark hidden: it
+  // asks for 80 x 24, or 80 x 25 when row 25 is needed.
   void render(const TextScreen& screen, std::string& out);
 
   // Whether the last render left the size notice on the terminal.
-  bool showing_size_notice() const { return !notice_shown_.empty(); }
+  bool showing_size_notice() const { return notice_rows_asked_ != 0; }
 
   // Appends the hand-back after drawing what is pending: colours reset, the
   // cursor shown in column 1 of the output position's row, or of the next
@@ -136,7 +138,10 @@ class ScreenRenderer {
   int best_erase_column(const RowWork& work, int* bytes = nullptr) const;
   void sweep(const RowWork& work, int erase_from, Drawing& drawing) const;
   void move_cursor(const RowWork& work, int from, int to, Drawing& drawing) const;
-  void show_notice(const std::string& notice, std::string& out);
+  // The rows the size notice asks for, or 0 when the terminal shows the
+  // screen.
+  int size_notice_rows(const TextScreen& screen) const;
+  void show_notice(int rows_asked, std::string& out);
   void place_cursor(int row, int column, std::string& out);
   void set_colours(std::string& out);
   void set_cursor_mark(bool visible, std::string& out);
@@ -149,10 +154,10 @@ class ScreenRenderer {
   std::uint64_t beeps_sounded_ = 0;
   int terminal_rows_ = kScreenRows;
   int terminal_columns_ = kScreenColumns;
-  std::string notice_shown_;  // the size notice on the terminal; empty when none
-  int notice_rows_ = 0;       // the rows it takes
-  Drawing drawing_;           // scratch: one render's drawing
-  Drawing alternative_;       // scratch: the same drawn without erasing
+  int notice_rows_asked_ = 0;  // the rows the notice on the terminal asks for; 0: none
+  int notice_rows_ = 0;        // the rows it takes
+  Drawing drawing_;            // scratch: one render's drawing
+  Drawing alternative_;        // scratch: the same drawn without erasing
 };
 
 }  // namespace console

@@ -1,5 +1,5 @@
 // The program on terminals of other sizes and at its hand-back: a terminal
-// too small for the page shows a notice of the size needed until a resize
+// smaller than 80 x 24 shows a notice of the size needed until a resize
 // makes room; at the end the shell's prompt gets a line of its own.
 
 #include <gtest/gtest.h>
@@ -32,8 +32,8 @@ bool shows_top_of(const PtySession& session, const ScreenRows& page) {
   return true;
 }
 
-// The notice fills row 1 of a 60-column terminal; the rest is blank and the
-// cursor mark hidden.
+// The notice fills row 1 of a terminal of 60 columns or more; the rest is
+// blank and the cursor mark hidden.
 testing::AssertionResult wait_for_notice(PtySession& session, const std::string& notice) {
   return session.wait_until("the size notice", [&] {
     if (session.row_text(1) != notice || session.cursor_visible()) return false;
@@ -105,6 +105,34 @@ TEST(SmallTerminal, KeysKeepWorkingWhileTheNoticeShows) {
   ASSERT_TRUE(wait_for_prompt(session));
   session.type("-1\r");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+}
+
+// One column short, one row short, and far smaller: the notice from the
+// start, though the introduction page would fit; the page on the resize
+// that makes room; the notice again on the resize back; keys act all along
+// (the q that ends the program is typed while the notice shows).
+TEST(SmallTerminal, BelowEightyByTwentyFourTheNoticeShowsFromTheStart) {
+  const struct {
+    int rows;
+    int columns;
+    const char* notice;
+  } cases[] = {{24, 79, "bobtale needs a terminal of 80 x 24; this one is 79 x 24."},
+               {23, 80, "bobtale needs a terminal of 80 x 24; this one is 80 x 23."},
+               {20, 60, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
+    PtySession session(terminal_of(c.rows, c.columns));
+    ASSERT_TRUE(wait_for_notice(session, c.notice));
+    session.type("3.7\r");
+    session.resize(25, 80);
+    ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
+    session.resize(c.rows, c.columns);
+    ASSERT_TRUE(wait_for_notice(session, c.notice));
+    session.type("q");
+    EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+    EXPECT_EQ(session.row_text(1), c.notice);
+    EXPECT_TRUE(terminal_handed_back(session));
+  }
 }
 
 TEST(SmallTerminal, TheNoticeWrapsAtBlanksToTheWidth) {

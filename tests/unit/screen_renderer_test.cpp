@@ -220,22 +220,21 @@ class OutputChecker {
 };
 
 // The lines of the notice a terminal too small for the screen shows from
-// row 1, or none when the terminal shows every non-blank cell and the
-// cursor. The notice asks for 80 x 24, or 80 x 25 when row 25 holds text,
-// names the terminal's size (columns x rows) and is broken at its blanks
-// into lines that fit the width.
+// row 1, or none when the terminal shows the screen: one of at least 80 x 24
+// does, unless row 25 holds text or the cursor and the terminal has no row
+// 25. The notice asks for 80 x 24, or 80 x 25 when row 25 is needed, names
+// the terminal's size (columns x rows) and is broken at its blanks into
+// lines that fit the width.
 std::optional<std::vector<std::string>> expected_notice(const TextScreen& screen, int rows,
                                                         int columns) {
   int needed_rows = screen.cursor_row();
-  int needed_columns = screen.cursor_column();
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
-      if (kCodePage437Glyphs[screen.cell(row, column).character] == U' ') continue;
-      needed_rows = std::max(needed_rows, row);
-      needed_columns = std::max(needed_columns, column);
+      if (kCodePage437Glyphs[screen.cell(row, column).character] != U' ')
+        needed_rows = std::max(needed_rows, row);
     }
   }
-  if (needed_rows <= rows && needed_columns <= columns) return std::nullopt;
+  if (columns >= 80 && rows >= std::max(needed_rows, 24)) return std::nullopt;
   const std::string text = "bobtale needs a terminal of 80 x " +
                            std::string(needed_rows == 25 ? "25" : "24") + "; this one is " +
                            std::to_string(columns) + " x " + std::to_string(rows) + ".";
@@ -711,8 +710,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-// The notice on terminals too small for the 3.7 MHz result page, and the
-// page itself on those just large enough.
+// The notice on terminals smaller than 80 x 24 under the 3.7 MHz result
+// page, and the page itself on 80 x 24.
 struct SizeCase {
   int rows;
   int columns;
@@ -768,15 +767,82 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{24, 40, {"bobtale needs a terminal of 80 x 24;", "this one is 40 x 24."}},
         SizeCase{5, 12, {"bobtale", "needs a", "terminal of", "80 x 24;", "this one is"}},
         SizeCase{3, 5, {"bobta", "le", "needs"}},
-        // 23 rows hide only the cursor's row; 76 columns the ends of rows 10, 14 and 20.
         SizeCase{22, 80, {"bobtale needs a terminal of 80 x 24; this one is 80 x 22."}},
         SizeCase{24, 76, {"bobtale needs a terminal of 80 x 24; this one is 76 x 24."}},
-        // Just large enough: every non-blank cell and the cursor are shown.
-        SizeCase{23, 77, {}}),
+        // One row or one column short: the notice, though every non-blank
+        // cell and the cursor would fit.
+        SizeCase{24, 79, {"bobtale needs a terminal of 80 x 24; this one is 79 x 24."}},
+        SizeCase{23, 80, {"bobtale needs a terminal of 80 x 24; this one is 80 x 23."}},
+        SizeCase{23, 77, {"bobtale needs a terminal of 80 x 24; this one is 77 x 23."}},
+        // Just large enough.
+        SizeCase{24, 80, {}}),
     [](const auto& info) {
       return "Terminal" + std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
     });
 // clang-format on
+
+// The text of row `row` of a terminal, trailing blanks removed.
+std::string terminal_row(const Terminal& terminal, int row) {
+  std::string text;
+  for (int column = 1; column <= terminal.columns(); ++column)
+    text += static_cast<char>(terminal.shown(row, column));
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// From the first render on, whatever the screen holds: the screen as taken
+// over (nothing drawn yet), then the cleared screen with the cursor shown.
+TEST(ScreenRendererSeam, SmallTerminalShowsTheNoticeFromTheStart) {
+  const struct {
+    int rows, columns;
+    const char* notice;
+  } cases[] = {{24, 79, "bobtale needs a terminal of 80 x 24; this one is 79 x 24."},
+               {23, 80, "bobtale needs a terminal of 80 x 24; this one is 80 x 23."},
+               {20, 60, "bobtale needs a terminal of 80 x 24; this one is 60 x 20."},
+               {24, 80, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.columns << "x" << c.rows);
+    TextScreen screen;
+    screen.take_over(1, 1);
+    Seam seam(c.rows, c.columns);
+    seam.render(screen);
+    expect_terminal_shows(seam.terminal(), screen);
+    screen.clear_screen();
+    screen.set_cursor_visible(true);
+    seam.render(screen);
+    expect_terminal_shows(seam.terminal(), screen);
+    EXPECT_EQ(seam.renderer().showing_size_notice(), c.notice != nullptr);
+    EXPECT_EQ(terminal_row(seam.terminal(), 1), c.notice != nullptr ? c.notice : "");
+  }
+}
+
+// Each resize below 80 x 24 brings the notice, each one that makes room the
+// page as the model shows it then.
+TEST(ScreenRendererSeam, EveryResizeShowsTheNoticeOrThePage) {
+  TextScreen screen;
+  draw_result_page(screen);
+  screen.locate_cursor(23, 1);
+  ScreenRenderer renderer;
+  const struct {
+    int rows, columns;
+    bool notice;
+  } sizes[] = {{25, 80, false}, {24, 79, true},   {24, 80, false}, {23, 80, true},
+               {23, 79, true},  {30, 100, false}, {20, 60, true},  {25, 80, false}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size.columns << "x" << size.rows);
+    Terminal terminal(size.rows, size.columns);
+    renderer.set_terminal_size(size.rows, size.columns);
+    std::string out;
+    renderer.render(screen, out);
+    OutputChecker(size.rows, size.columns).check(out);
+    terminal.feed(out);
+    expect_terminal_shows(terminal, screen);
+    EXPECT_EQ(renderer.showing_size_notice(), size.notice);
+    EXPECT_EQ(terminal_row(terminal, 1).starts_with("bobtale needs"), size.notice);
+    screen.locate_cursor(16, 57);
+    screen.write_text(std::to_string(size.rows));  // a key typed meanwhile
+    screen.locate_cursor(23, 1);
+  }
+}
 
 TEST(ScreenRendererSeam, NoticeAsksForRow25WhenItHoldsText) {
   TextScreen screen;
