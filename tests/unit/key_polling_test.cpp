@@ -4,40 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <stdexcept>
 #include <string>
 
 #include "console/screen_text.h"
+#include "tests/support/scripted_keys.h"
 
 namespace console {
 namespace {
 
-// A type-ahead queue of scripted key presses; keys in `arriving` join the
-// queue only when the program waits.
-class ScriptedKeys final : public KeySource {
- public:
-  std::optional<KeyPress> take_key() override {
-    ++takes;
-    if (waiting.empty()) return std::nullopt;
-    const KeyPress key = waiting.front();
-    waiting.pop_front();
-    return key;
-  }
-  bool wait_for_key() override {
-    ++waits;
-    if (arriving.empty()) throw std::logic_error("a wait that would never end");
-    waiting.push_back(arriving.front());
-    arriving.pop_front();
-    return true;
-  }
-  InputEnd input_end() const override { return InputEnd::kOpen; }
-
-  std::deque<KeyPress> waiting;
-  std::deque<KeyPress> arriving;
-  int takes = 0;
-  int waits = 0;
-};
+using test_support::ScriptedKeys;
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
@@ -77,10 +52,10 @@ TEST(CompareText, OrdersBytewiseUnsignedThenByLength) {
 
 TEST(PollKey, ReturnsTheEmptyTextAtOnceWhenNothingWaits) {
   ScriptedKeys keys;
-  keys.arriving.push_back(KeyPress{'x', 0});  // would come only by waiting
+  keys.arrive_on_wait(KeyPress{'x', 0});  // would come only by waiting
   for (int i = 0; i < 5; ++i) EXPECT_EQ(poll_key(keys), "");
-  EXPECT_EQ(keys.waits, 0);
-  EXPECT_EQ(keys.takes, 5);
+  EXPECT_EQ(keys.waits(), 0);
+  EXPECT_EQ(keys.takes(), 5);
 }
 
 TEST(PollKey, MakesTheKeyStringOfEachPress) {
@@ -99,7 +74,7 @@ TEST(PollKey, MakesTheKeyStringOfEachPress) {
   // clang-format on
   for (const Case& c : cases) {
     ScriptedKeys keys;
-    keys.waiting.push_back(c.key);
+    keys.press(c.key);
     const std::string text = poll_key(keys);
     EXPECT_EQ(text, c.expected) << int(c.key.character) << "," << int(c.key.key_code);
     EXPECT_EQ(poll_key(keys), "");
@@ -109,33 +84,33 @@ TEST(PollKey, MakesTheKeyStringOfEachPress) {
 TEST(PollKey, ReturnsThreeTypedKeysInOrderThenTheEmptyText) {
   using namespace std::string_literals;
   ScriptedKeys keys;
-  keys.waiting = {KeyPress{'a', 0}, KeyPress{0, 80}, KeyPress{'Q', 0}};
+  for (const KeyPress key : {KeyPress{'a', 0}, KeyPress{0, 80}, KeyPress{'Q', 0}}) keys.press(key);
   EXPECT_EQ(poll_key(keys), "a");
   EXPECT_EQ(poll_key(keys), "\0P"s);
   EXPECT_EQ(poll_key(keys), "Q");
   EXPECT_EQ(poll_key(keys), "");
-  EXPECT_EQ(keys.waits, 0);
+  EXPECT_EQ(keys.waits(), 0);
 }
 
 TEST(ReadKey, WaitsUntilAKeyIsThereAndReturnsItUnchanged) {
   ScriptedKeys keys;
-  keys.arriving = {KeyPress{0, 75}};
+  keys.arrive_on_wait(KeyPress{0, 75});
   EXPECT_EQ(read_key(keys), (KeyPress{0, 75}));
-  EXPECT_EQ(keys.waits, 1);
-  EXPECT_TRUE(keys.waiting.empty());
+  EXPECT_EQ(keys.waits(), 1);
+  EXPECT_EQ(keys.remaining(), 0u);
 }
 
 TEST(ReadKey, TakesAWaitingKeyWithoutWaiting) {
   ScriptedKeys keys;
-  keys.waiting = {KeyPress{'7', 0}, KeyPress{13, 0}};
+  keys.type("7\r");
   EXPECT_EQ(read_key(keys), (KeyPress{'7', 0}));
   EXPECT_EQ(read_key(keys), (KeyPress{13, 0}));
-  EXPECT_EQ(keys.waits, 0);
+  EXPECT_EQ(keys.waits(), 0);
 }
 
 TEST(ReadKeyAndPollKey, ShareOneQueueAndDeliverEachPressOnce) {
   ScriptedKeys keys;
-  keys.waiting = {KeyPress{'1', 0}, KeyPress{'2', 0}, KeyPress{'3', 0}};
+  keys.type("123");
   EXPECT_EQ(poll_key(keys), "1");
   EXPECT_EQ(read_key(keys), (KeyPress{'2', 0}));
   EXPECT_EQ(poll_key(keys), "3");

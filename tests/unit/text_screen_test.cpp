@@ -7,12 +7,11 @@
 #include <functional>
 #include <optional>
 #include <random>
-#include <stdexcept>
 #include <string>
 
 #include "app/page_output.h"
-#include "runtime/run_time_error.h"
 #include "tests/support/case_names.h"
+#include "tests/support/error_trap.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -334,20 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 // clang-format on
 
-// The run-time error a test's error end received.
-struct RaisedError : std::runtime_error {
-  RaisedError(std::uint16_t n, std::uint32_t l)
-      : std::runtime_error("run-time error"), number(n), location(l) {}
-  std::uint16_t number;
-  std::uint32_t location;
-};
-
-[[noreturn]] void throw_raised_error(std::uint16_t number, std::uint32_t location) {
-  throw RaisedError(number, location);
-}
-
 TEST_F(TextScreenTest, ProgramLocateRaisesErrorFiveOutOfRange) {
-  runtime::set_error_end(&throw_raised_error);
+  test_support::ErrorTrap trap;
   const struct {
     std::optional<int> row, column;
   } refused[] = {{0, 1}, {26, 1}, {1, 0}, {1, 81}, {std::nullopt, 0}, {99, std::nullopt}};
@@ -356,7 +343,7 @@ TEST_F(TextScreenTest, ProgramLocateRaisesErrorFiveOutOfRange) {
     try {
       app::locate_cursor(screen, c.row, c.column);
       ADD_FAILURE() << "no run-time error";
-    } catch (const RaisedError& error) {
+    } catch (const test_support::RaisedRunTimeError& error) {
       EXPECT_EQ(error.number, 5);
     }
     expect_cursor(12, 34);
