@@ -52,7 +52,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using e2e::PtySession;
+using test_support::PtySession;
 
 // Runs of the timed figures and of the idle figures.
 constexpr int kTimedRuns = 21;

@@ -13,7 +13,7 @@
 #include "tests/support/program_pages.h"
 #include "tests/support/pty_session.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 using test_support::case_name;
@@ -187,4 +187,4 @@ TEST(EndKey, LeavesTheKeysTypedAfterItForTheNextReader) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace test_support

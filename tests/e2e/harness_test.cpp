@@ -13,7 +13,7 @@
 #include "tests/support/program_pages.h"
 #include "tests/support/pty_session.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 using test_support::case_name;
@@ -358,4 +358,4 @@ TEST(Harness, ClosingTheMasterPassesTheHangUpToTheJob) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace test_support

@@ -11,7 +11,7 @@
 #include "tests/support/program_pages.h"
 #include "tests/support/pty_session.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 using test_support::case_name;
@@ -245,4 +245,4 @@ TEST(Entry, IgnoresTheStringsAndReportsATerminalSends) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace test_support

@@ -15,7 +15,7 @@
 #include "tests/support/case_names.h"
 #include "tests/support/program_run.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 TEST(Options, HelpPrintsTheUsageOnStandardOutput) {
@@ -145,4 +145,4 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 }  // namespace
-}  // namespace e2e
+}  // namespace test_support

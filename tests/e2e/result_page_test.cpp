@@ -10,7 +10,7 @@
 #include "tests/support/program_pages.h"
 #include "tests/support/pty_session.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 using test_support::quoted;
@@ -108,4 +108,4 @@ TEST(ResultPage, AValueThatDoesNotFitItsRowStartsOnTheNext) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace test_support

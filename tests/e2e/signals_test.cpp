@@ -14,7 +14,7 @@
 #include "tests/support/program_pages.h"
 #include "tests/support/pty_session.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 // Runs the program from /bin/sh after `prelude` (traps, environment).
@@ -158,4 +158,4 @@ TEST(DumbTerminal, GetsPlainPagesWithoutAnEscapeSequence) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace test_support

@@ -16,7 +16,7 @@
 #include "tests/support/program_pages.h"
 #include "tests/support/program_run.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 // A whole screen as plain text: rows without trailing blanks, the blank rows
@@ -226,4 +226,4 @@ TEST(LittleMemory, EveryLimitTooSmallToRunIsReportedNeverAborted) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace test_support

@@ -18,7 +18,7 @@
 #include "tests/support/program_pages.h"
 #include "tests/support/pty_session.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 std::string binary() { return std::getenv("BOBTALE_BINARY"); }
@@ -260,4 +260,4 @@ TEST(PipeOutput, OutputThatIsNoTerminalIsWrittenAllTheSame) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace test_support

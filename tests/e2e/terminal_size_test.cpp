@@ -9,7 +9,7 @@
 #include "tests/support/program_pages.h"
 #include "tests/support/pty_session.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 // The notice on the 60 x 20 terminal of most cases here.
@@ -172,4 +172,4 @@ TEST(SmallTerminal, TheEndLeavesTheNoticeWithThePromptBelowIt) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace test_support

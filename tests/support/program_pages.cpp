@@ -6,7 +6,7 @@
 
 #include "tests/support/page_pictures.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 constexpr int kPictureRows = 25;
@@ -195,4 +195,4 @@ testing::AssertionResult terminal_handed_back(const PtySession& session) {
   return testing::AssertionFailure() << faults << session.screen_dump();
 }
 
-}  // namespace e2e
+}  // namespace test_support

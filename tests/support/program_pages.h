@@ -11,7 +11,7 @@
 
 #include "tests/support/pty_session.h"
 
-namespace e2e {
+namespace test_support {
 
 // The frequency prompt: 56 bytes written from row 16, column 1; typing starts in column 57.
 extern const std::string kFrequencyPromptText;
@@ -76,4 +76,4 @@ struct Position {
 };
 Position entry_position(int n);
 
-}  // namespace e2e
+}  // namespace test_support

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -164,4 +164,4 @@ ProgramRun run_shell(const std::string& script, std::string_view input) {
   return run_captured({"/bin/sh", "-c", script}, options);
 }
 
-}  // namespace e2e
+}  // namespace test_support

@@ -11,7 +11,7 @@
 
 #include "tests/support/pty_session.h"
 
-namespace e2e {
+namespace test_support {
 
 // Where the program's standard output goes.
 enum class Output {
@@ -47,4 +47,4 @@ ProgramRun run_program(const std::vector<std::string>& arguments, Output output 
 // Runs a command line with /bin/sh, `input` on its standard input.
 ProgramRun run_shell(const std::string& script, std::string_view input = {});
 
-}  // namespace e2e
+}  // namespace test_support

@@ -20,7 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -621,4 +621,4 @@ void PtySession::close_master() {
   master_ = -1;
 }
 
-}  // namespace e2e
+}  // namespace test_support

@@ -18,7 +18,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace e2e {
+namespace test_support {
 
 using namespace std::chrono_literals;
 
@@ -179,4 +179,4 @@ class PtySession {
   bool alternate_screen_ = false;
 };
 
-}  // namespace e2e
+}  // namespace test_support

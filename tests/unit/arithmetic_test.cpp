@@ -17,8 +17,8 @@
 #include "runtime/error_report.h"
 #include "runtime/run_time_error.h"
 #include "tests/support/error_trap.h"
+#include "tests/support/model_rows.h"
 #include "tests/support/mpfr_number.h"
-#include "tests/support/screen_text.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "app/check_points.h"
 #include "tests/support/error_trap.h"
+#include "tests/support/model_rows.h"
 #include "tests/support/page_pictures.h"
-#include "tests/support/screen_text.h"
 #include "tests/support/scripted_keys.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/intro_screen.h"
 #include "tests/support/case_names.h"
-#include "tests/support/screen_text.h"
+#include "tests/support/model_rows.h"
 #include "tests/support/scripted_keys.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "app/intro_screen.h"
 #include "app/result_screen.h"
 #include "console/text_screen.h"
+#include "tests/support/model_rows.h"
 #include "tests/support/page_pictures.h"
-#include "tests/support/screen_text.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "console/code_page_437.h"
 #include "console/text_screen.h"
-#include "tests/support/screen_text.h"
+#include "tests/support/model_rows.h"
 
 namespace {
 

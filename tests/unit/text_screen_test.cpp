@@ -12,7 +12,7 @@
 #include "app/page_output.h"
 #include "tests/support/case_names.h"
 #include "tests/support/error_trap.h"
-#include "tests/support/screen_text.h"
+#include "tests/support/model_rows.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// Reading the screen model: rows as their bytes, or as the UTF-8 text a person reads.
+// The screen model read in tests: its rows as their bytes, or as the UTF-8
+// text a person reads, and every byte a cell can hold.
 #pragma once
 
 #include <string>
