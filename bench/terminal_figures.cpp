@@ -34,7 +34,7 @@
 #include "console/screen_renderer.h"
 #include "console/text_screen.h"
 #include "runtime/arithmetic.h"
-#include "tests/support/page_pictures.h"
+#include "tests/support/program_pages.h"
 #include "tests/support/pty_session.h"
 
 #ifndef BOBTALE_DEFAULT_BINARY
@@ -69,37 +69,22 @@ constexpr auto kDeadline = 10s;
 // The pages as the operator sees them, rows 1 to 25, blanks at the row ends
 // left out.
 
-const std::vector<std::string>& kIntroPage = test_support::kIntroPagePicture;
-constexpr int kPromptRow = 16;
-constexpr int kEntryColumn = 57;
+using test_support::at_prompt;
+using test_support::kEntryColumn;
+using test_support::kPromptRow;
 
-const std::vector<std::string>& kResultPage37 = test_support::kResultPage37Picture;
-
-// Whether the terminal shows exactly these rows.
-bool shows_rows(const PtySession& session, const std::vector<std::string>& rows) {
-  for (int row = 1; row <= static_cast<int>(rows.size()); ++row) {
-    if (session.row_text(row) != rows[row - 1]) return false;
-  }
-  return true;
-}
-
-// The introduction page is complete: the prompt with `typed` after it and
-// the cursor shown where the next key lands.
-bool at_prompt(const PtySession& session, std::string_view typed = {}) {
-  if (!session.cursor_visible() || session.cursor_row() != kPromptRow ||
-      session.cursor_column() != kEntryColumn + static_cast<int>(typed.size())) {
-    return false;
-  }
-  std::vector<std::string> rows = kIntroPage;
-  if (!typed.empty()) rows[kPromptRow - 1].append(" ").append(typed);
-  return shows_rows(session, rows);
+// The 3.7 MHz result page.
+const test_support::ScreenRows& result_page_37() {
+  static const test_support::ScreenRows page =
+      test_support::result_page(test_support::kValuesFor3Point7Mhz);
+  return page;
 }
 
 // The 3.7 MHz result page is complete and waits for a key: every row drawn,
 // the cursor hidden at row 23, column 1.
 bool on_result_page(const PtySession& session) {
-  return !session.cursor_visible() && session.cursor_row() == 23 && session.cursor_column() == 1 &&
-         shows_rows(session, kResultPage37);
+  return test_support::waiting_on_result_page(session) &&
+         test_support::screen_differences(session, result_page_37()).empty();
 }
 
 // ---------------------------------------------------------------------------
@@ -120,14 +105,9 @@ constexpr int kColumns = 80;
 Cells cells_of(const std::vector<std::string>& rows) {
   Cells cells(kRows, std::vector<std::string>(kColumns, " "));
   for (int row = 0; row < kRows && row < static_cast<int>(rows.size()); ++row) {
-    const std::string& text = rows[row];
-    int column = 0;
-    for (std::size_t i = 0; i < text.size() && column < kColumns; ++column) {
-      const auto lead = static_cast<unsigned char>(text[i]);
-      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      cells[row][column] = text.substr(i, length);
-      i += length;
-    }
+    std::vector<std::string> row_cells = test_support::cells_of(rows[row]);
+    row_cells.resize(kColumns, " ");
+    cells[row] = row_cells;
   }
   return cells;
 }
@@ -471,7 +451,7 @@ NcursesRun run_ncurses() {
                      direct_child());
   await(session, "ncurses's cleared screen", [&] {
     return !session.output_bytes().empty() && !session.cursor_visible() &&
-           shows_rows(session, {""});
+           session.row_text(1).empty();
   });
   drain(session);
   std::size_t mark = session.output_bytes().size();
@@ -682,12 +662,10 @@ int run_figures() {
   }
 
   // The screens of the three changes, as the operator sees them.
-  std::vector<std::string> typed_intro = kIntroPage;
-  typed_intro[kPromptRow - 1] += " 3.7";
   const Cells blank = cells_of({});
-  const Cells intro = cells_of(kIntroPage);
-  const Cells typed = cells_of(typed_intro);
-  const Cells result = cells_of(kResultPage37);
+  const Cells intro = cells_of(test_support::intro_page());
+  const Cells typed = cells_of(test_support::intro_page("3.7"));
+  const Cells result = cells_of(result_page_37());
   const CursorState home_hidden{1, 1, false};
   const CursorState result_cursor{23, 1, false};
   const CursorState typed_cursor{kPromptRow, kEntryColumn + 3, true};
@@ -722,10 +700,9 @@ int run_figures() {
                ncurses_fresh, "bytes", 0, "ncurses", "<= 0.8 x");
   print_figure("bytes per typed character in the entry", typed_bytes, same(3), "bytes", 1,
                "the 3 byte goal", "<= 1 x");
-  std::vector<std::string> zero_intro = kIntroPage;
-  zero_intro[kPromptRow - 1] += " 0";
-  const double shortest_zero = static_cast<double>(shortest_stream(
-      cells_of(zero_intro), CursorState{kPromptRow, kEntryColumn + 1, true}, intro, intro_cursor));
+  const double shortest_zero = static_cast<double>(
+      shortest_stream(cells_of(test_support::intro_page("0")),
+                      CursorState{kPromptRow, kEntryColumn + 1, true}, intro, intro_cursor));
   print_figure("bytes, \"0\" Enter to the introduction page", intro_bytes, same(shortest_zero),
                "bytes", 0, "the shortest stream", "<= 1.01 x");
   print_figure("write calls, \"0\" Enter to the introduction page", intro_writes, same(1), "writes",

@@ -17,13 +17,15 @@
 namespace test_support {
 namespace {
 
-// Runs the program from /bin/sh after `prelude` (traps, environment).
+// The session's options; with `shell_takes_terminal`, its leader takes the
+// terminal back when the program stops, as a shell does.
 PtySession::Options session_options(bool shell_takes_terminal = false) {
   PtySession::Options options;
   options.shell_takes_terminal_on_stop = shell_takes_terminal;
   return options;
 }
 
+// Runs the program from /bin/sh after `prelude` (traps, environment).
 std::vector<std::string> shell_running(const std::string& prelude) {
   return {"/bin/sh", "-c", prelude + " exec \"$BOBTALE_BINARY\""};
 }

@@ -105,13 +105,13 @@ std::string flags_text(const char* name, unsigned long expected, unsigned long a
 // The job the session leader waits for; read by its hang-up handler.
 volatile pid_t session_job = -1;
 
-// Passes a hang-up of the terminal on to the job, as a shell does.
 // As a shell's fg of a running job: the terminal to the job, and no signal
 // (a shell continues only a stopped job).
 void foreground_job(int) {
   if (session_job > 0) tcsetpgrp(STDIN_FILENO, session_job);
 }
 
+// Passes a hang-up of the terminal on to the job, as a shell does.
 void forward_hang_up(int) {
   if (session_job > 0) {
     kill(-session_job, SIGHUP);
