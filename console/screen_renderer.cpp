@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "console/code_page_437.h"
 
@@ -58,32 +58,48 @@ void append_forward(int count, std::string& out) {
   out += 'C';
 }
 
-// Splits the notice into lines of at most `width` cells at its blanks; a
-// word longer than a line is cut.
-std::vector<std::string> wrap_at_blanks(const std::string& text, int width) {
-  std::vector<std::string> lines;
-  std::string line;
+// The notice's text, held in place: 49 bytes besides its four numbers of
+// at most 11 characters each, and the C string's end.
+using NoticeText = std::array<char, 96>;
+
+// Writes into `text` the notice shown on a terminal of `terminal` instead of
+// the screen, asking for `asked`: "bobtale needs a terminal of 80 x 24; this
+// one is 60 x 20.", one line, not yet wrapped; returns it.
+std::string_view terminal_size_notice(TerminalSize asked, TerminalSize terminal, NoticeText& text) {
+  const int length = std::snprintf(text.data(), text.size(),
+                                   "bobtale needs a terminal of %d x %d; this one is %d x %d.",
+                                   asked.columns, asked.rows, terminal.columns, terminal.rows);
+  return {text.data(), std::min(static_cast<std::size_t>(std::max(length, 0)), text.size() - 1)};
+}
+
+// Calls `line` with each line of `text` broken at its blanks into lines of
+// at most `width` cells; a word longer than a line is cut. A line is always
+// a piece of the text, so nothing is copied.
+template <typename Line>
+void for_each_wrapped_line(std::string_view text, std::size_t width, Line line) {
+  std::size_t line_start = 0;
+  std::size_t line_length = 0;  // 0: no line begun
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(start, end - start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(start, end - start);
+    std::size_t word_start = start;
     start = end + 1;
-    if (!line.empty() && line.size() + 1 + word.size() <= static_cast<std::size_t>(width)) {
-      line += ' ';
-      line += word;
+    if (line_length != 0 && line_length + 1 + word.size() <= width) {
+      line_length += 1 + word.size();
       continue;
     }
-    if (!line.empty()) lines.push_back(line);
-    line.clear();
-    while (word.size() > static_cast<std::size_t>(width)) {
-      lines.push_back(word.substr(0, static_cast<std::size_t>(width)));
-      word.erase(0, static_cast<std::size_t>(width));
+    if (line_length != 0) line(text.substr(line_start, line_length));
+    while (word.size() > width) {
+      line(word.substr(0, width));
+      word.remove_prefix(width);
+      word_start += width;
     }
-    line = word;
+    line_start = word_start;
+    line_length = word.size();
   }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
+  if (line_length != 0) line(text.substr(line_start, line_length));
 }
 
 // Appends the shortest CUP sequence to (row, column).
@@ -109,12 +125,6 @@ TerminalSize needed_terminal_size(const TextScreen& screen) {
     }
   }
   return needed;
-}
-
-std::string terminal_size_notice(TerminalSize asked, TerminalSize terminal) {
-  return "bobtale needs a terminal of " + std::to_string(asked.columns) + " x " +
-         std::to_string(asked.rows) + "; this one is " + std::to_string(terminal.columns) + " x " +
-         std::to_string(terminal.rows) + ".";
 }
 
 void ScreenRenderer::set_terminal_size(int rows, int columns) {
@@ -497,14 +507,16 @@ void ScreenRenderer::show_notice(int rows_asked, std::string& out) {
   if (cursor_mark_shown_ != false) set_cursor_mark(false, out);
   set_colours(out);
   out += kEraseDisplay;
-  const std::vector<std::string> lines = wrap_at_blanks(
-      terminal_size_notice({rows_asked, kScreenColumns}, {terminal_rows_, terminal_columns_}),
-      terminal_columns_);
-  notice_rows_ = std::min(static_cast<int>(lines.size()), terminal_rows_);
-  for (int row = 1; row <= notice_rows_; ++row) {
-    append_positioning(row, 1, out);
-    out += lines[static_cast<std::size_t>(row - 1)];
-  }
+  NoticeText text;
+  notice_rows_ = 0;
+  for_each_wrapped_line(
+      terminal_size_notice({rows_asked, kScreenColumns}, {terminal_rows_, terminal_columns_}, text),
+      static_cast<std::size_t>(terminal_columns_), [&](std::string_view line) {
+        if (notice_rows_ == terminal_rows_) return;
+        ++notice_rows_;
+        append_positioning(notice_rows_, 1, out);
+        out += line;
+      });
   known_.cursor_row = 0;  // after the last column a wrap may be pending
   known_.cursor_column = 0;
   notice_rows_asked_ = rows_asked;

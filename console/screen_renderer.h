@@ -30,11 +30,6 @@ struct TerminalSize {
 // screen and its cursor (at least 1 x 1).
 TerminalSize needed_terminal_size(const TextScreen& screen);
 
-// Returns the notice shown on a terminal of `terminal` instead of the
-// screen, asking for `asked`: "bobtale needs a terminal of 80 x 24; this one
-// is 60 x 20.", one line, not yet wrapped.
-std::string terminal_size_notice(TerminalSize asked, TerminalSize terminal);
-
 class ScreenRenderer {
  public:
   // A renderer for a 25 x 80 terminal whose content is not known yet.
