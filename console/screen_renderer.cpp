@@ -115,18 +115,6 @@ void append_positioning(int row, int column, std::string& out) {
 
 }  // namespace
 
-TerminalSize needed_terminal_size(const TextScreen& screen) {
-  TerminalSize needed{screen.cursor_row(), screen.cursor_column()};
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      if (shown_code(screen.cell(row, column).character) == kBlank) continue;
-      needed.rows = std::max(needed.rows, row);
-      needed.columns = std::max(needed.columns, column);
-    }
-  }
-  return needed;
-}
-
 void ScreenRenderer::set_terminal_size(int rows, int columns) {
   rows = std::max(rows, 1);
   columns = std::max(columns, 1);
@@ -202,7 +190,10 @@ int ScreenRenderer::size_notice_rows(const TextScreen& screen) const {
   if (terminal_rows_ >= kScreenRows && terminal_columns_ >= kScreenColumns) return 0;
   // The pages are made for 80 x 24 (row 25 is never needed by them); the
   // full screen is asked for when row 25 holds text or the output position.
-  const int rows = needed_terminal_size(screen).rows > kTextAreaRows ? kScreenRows : kTextAreaRows;
+  bool row_25_needed = screen.cursor_row() == kScreenRows;
+  for (int column = 1; column <= kScreenColumns && !row_25_needed; ++column)
+    row_25_needed = shown_code(screen.cell(kScreenRows, column).character) != kBlank;
+  const int rows = row_25_needed ? kScreenRows : kTextAreaRows;
   return rows > terminal_rows_ || terminal_columns_ < kScreenColumns ? rows : 0;
 }
 

@@ -26,10 +26,6 @@ struct TerminalSize {
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
-// Returns the smallest terminal that shows every non-blank cell of the
-// screen and its cursor (at least 1 x 1).
-TerminalSize needed_terminal_size(const TextScreen& screen);
-
 class ScreenRenderer {
  public:
   // A renderer for a 25 x 80 terminal whose content is not known yet.
@@ -47,10 +43,10 @@ class ScreenRenderer {
   // Appends to `out` the bytes that bring the terminal to the model: changed
   // cells, new beeps, the cursor's position and visibility. Appends nothing
   // when the terminal already shows the model. While the terminal is
-  // narrower than 80 columns or lower than 24 rows, or has no row 25 where
-  // the screen needs it (see needed_terminal_size), it shows the size notice
-  // from row 1 instead, wrapped at blanks, with the cursor mark hidden: it
-  // asks for 80 x 24, or 80 x 25 when row 25 is needed.
+  // narrower than 80 columns or lower than 24 rows, or lacks a row 25 that
+  // the screen needs (text or the output position there), it shows the size
+  // notice from row 1 instead, wrapped at blanks, with the cursor mark
+  // hidden: it asks for 80 x 24, or 80 x 25 when row 25 is needed.
   void render(const TextScreen& screen, std::string& out);
 
   // Whether the last render left the size notice on the terminal.
