@@ -35,13 +35,29 @@ TEST(Options, HelpPrintsTheUsageOnStandardOutput) {
   EXPECT_EQ(run.out.find("What frequensy"), std::string::npos);
 }
 
-TEST(Options, VersionPrintsTheNameAndTheVersionOfTheBuild) {
-  const ProgramRun run = run_program({"--version"});
-  EXPECT_EQ(run.status, ExitStatus::exited(0));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "bobtale " + std::string(runtime::kVersion) + "\n");
-  EXPECT_TRUE(std::regex_match(run.out, std::regex("bobtale [0-9]+\\.[0-9]+(\\.[0-9]+)?\n")))
-      << run.out;
+TEST(Options, VersionPrintsTheVersionOfTheBuildTheCopyrightAndTheLicence) {
+  for (const char* option : {"--version", "-V", "--vers"}) {
+    SCOPED_TRACE(option);
+    const ProgramRun run = run_program({option});
+    EXPECT_EQ(run.status, ExitStatus::exited(0));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("bobtale " + std::string(runtime::kVersion) + "\n", 0), 0u) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("^bobtale [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"
+                                                      "Copyright \\(C\\) 20[0-9][0-9] .+\n"
+                                                      "License MIT: .+\n")))
+        << run.out;
+  }
+}
+
+TEST(Options, ShortFormsAndAbbreviationsOfHelpPrintTheSameUsage) {
+  const ProgramRun help = run_program({"--help"});
+  for (const char* option : {"-h", "--h", "--he", "--hel"}) {
+    SCOPED_TRACE(option);
+    const ProgramRun run = run_program({option});
+    EXPECT_EQ(run.status, ExitStatus::exited(0));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, help.out);
+  }
 }
 
 class UnknownArguments : public testing::TestWithParam<std::vector<std::string>> {};
@@ -65,9 +81,9 @@ TEST_P(UnknownArguments, AreReportedOnStandardErrorWithStatus2) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, UnknownArguments,
                          testing::Values(std::vector<std::string>{"--frobnicate"},
-                                         std::vector<std::string>{"-h"},
-                                         std::vector<std::string>{""},
-                                         std::vector<std::string>{"3.7"},
+                                         std::vector<std::string>{"-x"},
+                                         std::vector<std::string>{"--tables"},
+                                         std::vector<std::string>{"--HELP", "3.7"},
                                          std::vector<std::string>{"--help", "extra"},
                                          std::vector<std::string>{"--version=2", "--help"}),
                          [](const testing::TestParamInfo<std::vector<std::string>>& info) {
