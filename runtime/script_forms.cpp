@@ -184,8 +184,7 @@ int answer_input(ScriptRun& run) {
       if (status != kExitNormal) {
         // Ignored: a pipe cannot take bytes back (ESPIPE), and the status is
         // the table's either way.
-        (void)run.calls().lseek(STDIN_FILENO, -static_cast<off_t>(bytes.size() - start),
-                                SEEK_CUR);
+        (void)run.calls().lseek(STDIN_FILENO, -static_cast<off_t>(bytes.size() - start), SEEK_CUR);
         return status;
       }
     }
