@@ -49,6 +49,27 @@ class ScriptErrorEnd {
   ScriptErrorEnd& operator=(const ScriptErrorEnd&) = delete;
 };
 
+// Writes every byte of `text` to standard output, one write call for it
+// unless the output takes less: going on after short writes and EINTR, and
+// waiting for room on a full non-blocking output.
+console::WriteStatus write_whole(console::SystemCalls& calls, std::string_view text, int& error) {
+  while (!text.empty()) {
+    const ssize_t count = calls.write(STDOUT_FILENO, text.data(), text.size());
+    if (count > 0) {
+      text.remove_prefix(static_cast<std::size_t>(count));
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd output{STDOUT_FILENO, POLLOUT, 0};
+      if (calls.poll(&output, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    error = count < 0 ? errno : EIO;  // a write that takes nothing has failed
+    return error == EPIPE ? console::WriteStatus::kBrokenPipe : console::WriteStatus::kFailed;
+  }
+  return console::WriteStatus::kWritten;
+}
+
 bool is_line_blank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -57,14 +78,14 @@ bool is_line_blank(std::string_view line) {
 // on, and the text of one answer.
 class ScriptRun {
  public:
-  explicit ScriptRun(console::SystemCalls& calls)
-      : calls_(calls), output_(calls, STDIN_FILENO, STDOUT_FILENO) {}
+  explicit ScriptRun(console::SystemCalls& calls) : calls_(calls) {}
 
   // Writes the text of a whole answer; returns the exit status, 0 when
   // written.
   int write(std::string_view text) {
-    const console::WriteStatus status = output_.write_all(text);
-    return write_status(calls_, status, output_.last_error());
+    int error = 0;
+    const console::WriteStatus status = write_whole(calls_, text, error);
+    return write_status(calls_, status, error);
   }
 
   // Computes and writes the answer to one frequency: its table line or its
@@ -104,7 +125,6 @@ class ScriptRun {
 
  private:
   console::SystemCalls& calls_;
-  console::Terminal output_;
   console::TextScreen screen_;
   std::string answer_;
 };
@@ -184,7 +204,10 @@ int answer_input(ScriptRun& run) {
       if (status != kExitNormal) {
         // Ignored: a pipe cannot take bytes back (ESPIPE), and the status is
         // the table's either way.
-        (void)run.calls().lseek(STDIN_FILENO, -static_cast<off_t>(bytes.size() - start), SEEK_CUR);
+        if (start < bytes.size()) {
+          (void)run.calls().lseek(STDIN_FILENO, -static_cast<off_t>(bytes.size() - start),
+                                  SEEK_CUR);
+        }
         return status;
       }
     }

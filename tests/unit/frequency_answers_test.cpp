@@ -246,8 +246,8 @@ TEST(TableLine, ShowsTheLengthsOfThePageOverTheWholeRange) {
     std::string digits(1, static_cast<char>('1' + random() % 9));
     for (int i = 1; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
     const int exponent = -34 + static_cast<int>(random() % 41);  // 1E-34 to 9.9E6
-    const std::string typed = digits.substr(0, 1) + "." + digits.substr(1) + "E" +
-                              std::to_string(exponent);
+    const std::string typed =
+        digits.substr(0, 1) + "." + digits.substr(1) + "E" + std::to_string(exponent);
     expect_table_matches_page(typed, tally);
   }
   // The sample holds many lengths that the display must round to 16 digits,
