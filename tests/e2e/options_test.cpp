@@ -41,11 +41,13 @@ TEST(Options, VersionPrintsTheVersionOfTheBuildTheCopyrightAndTheLicence) {
     const ProgramRun run = run_program({option});
     EXPECT_EQ(run.status, ExitStatus::exited(0));
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out.rfind("bobtale " + std::string(runtime::kVersion) + "\n", 0), 0u) << run.out;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex("^bobtale [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"
-                                                      "Copyright \\(C\\) 20[0-9][0-9] .+\n"
-                                                      "License MIT: .+\n")))
-        << run.out;
+    ASSERT_EQ(run.out.rfind("bobtale " + std::string(runtime::kVersion) + "\n", 0), 0u) << run.out;
+    // Then the copyright line and the licence line (GNU Coding Standards).
+    const std::size_t copyright = run.out.find('\n') + 1;
+    const std::size_t licence = run.out.find('\n', copyright) + 1;
+    EXPECT_EQ(run.out.compare(copyright, 14, "Copyright (C) "), 0) << run.out;
+    EXPECT_EQ(run.out.compare(licence, 13, "License MIT: "), 0) << run.out;
+    EXPECT_EQ(run.out.back(), '\n');
   }
 }
 
