@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "app/check_points.h"
-#include "console/number_display.h"
 #include "runtime/run_time_error.h"
 
 namespace app {
@@ -14,9 +13,13 @@ void locate_cursor(console::TextScreen& screen, std::optional<int> row, std::opt
   }
 }
 
-void print_number(console::TextScreen& screen, runtime::Extended value, std::uint32_t location) {
+console::NumberText number_text(runtime::Extended value, std::uint32_t location) {
   if (!std::isfinite(value)) runtime::raise_run_time_error(runtime::kOverflow, location);
-  screen.print_text(console::format_number(value).view());
+  return console::format_number(value);
+}
+
+void print_number(console::TextScreen& screen, runtime::Extended value, std::uint32_t location) {
+  screen.print_text(number_text(value, location).view());
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/number_display.h"
 #include "console/text_screen.h"
 #include "runtime/arithmetic.h"
 
@@ -15,6 +16,10 @@ namespace app {
 // Moves the output position; an out-of-range row or column raises run-time
 // error 5 and leaves the position as it was.
 void locate_cursor(console::TextScreen& screen, std::optional<int> row, std::optional<int> column);
+
+// Returns the display text of value; a value that is not finite raises
+// run-time error 6 at `location`.
+console::NumberText number_text(runtime::Extended value, std::uint32_t location);
 
 // Prints the display text of value as one output item; a value that is not
 // finite raises run-time error 6 at `location`.

@@ -94,8 +94,7 @@ constexpr ValueItem kVerticalValues[] = {
 void print_value_item(console::TextScreen& screen, const AntennaDimensions& dimensions,
                       const ValueItem& item) {
   locate_cursor(screen, item.row, item.column);
-  const runtime::Extended metres = runtime::divide(dimensions.*item.field_cm, 100);
-  print_number(screen, metres, item.display_location);
+  print_number(screen, shown_metres(dimensions.*item.field_cm), item.display_location);
   screen.print_text(kUnitText);
   screen.end_line();
   runtime::check_arithmetic(item.item_location);
@@ -108,6 +107,10 @@ void print_row(console::TextScreen& screen, int row, std::string_view text) {
 }
 
 }  // namespace
+
+runtime::Extended shown_metres(runtime::Single centimetres) {
+  return runtime::divide(centimetres, 100);
+}
 
 void show_result_screen(console::TextScreen& screen, const AntennaDimensions& dimensions) {
   screen.print_text(kTitleText);

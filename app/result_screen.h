@@ -4,8 +4,13 @@
 
 #include "app/antenna_dimensions.h"
 #include "console/text_screen.h"
+#include "runtime/arithmetic.h"
 
 namespace app {
+
+// Returns a length of the page in metres, as the page shows it: the field in
+// centimetres divided by 100 in extended precision.
+runtime::Extended shown_metres(runtime::Single centimetres);
 
 // Prints the page on a cleared screen and leaves the output position at
 // row 23, column 1.

@@ -139,4 +139,20 @@ ParsedNumber parse_number_text(const char* text, std::size_t length) {
   return parse_decimal_form(text, length);
 }
 
+namespace {
+
+// The blanks that the entry skips before a number.
+bool is_entry_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+}  // namespace
+
+std::optional<WholeNumber> parse_whole_number_text(std::string_view text) {
+  while (!text.empty() && is_entry_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_entry_blank(text.back())) text.remove_suffix(1);
+  const ParsedNumber parsed = parse_number_text(text.data(), text.size());
+  // Invalid text forms no bytes; a valid number forms at least one.
+  if (parsed.length == 0 || parsed.length != text.size()) return std::nullopt;
+  return WholeNumber{parsed.value, text};
+}
+
 }  // namespace console

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string_view>
 
 #include "runtime/arithmetic.h"
 
@@ -15,5 +17,17 @@ struct ParsedNumber {
 
 // Parses a number from the start of text[0..length).
 ParsedNumber parse_number_text(const char* text, std::size_t length);
+
+// A text that is one number as a whole: its value, and the bytes of the
+// number without the blanks around it.
+struct WholeNumber {
+  runtime::Extended value = 0;
+  std::string_view text;
+};
+
+// Reads `text` as exactly one number of the syntax, with blanks (space, tab,
+// line feed) allowed around it and nothing else. Returns nothing for text
+// that parse_number_text finds no number in, or that holds more than it.
+std::optional<WholeNumber> parse_whole_number_text(std::string_view text);
 
 }  // namespace console

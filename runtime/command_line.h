@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/terminal.h"
 
@@ -12,39 +13,61 @@ namespace runtime {
 
 // What the arguments ask the program to do.
 enum class CommandAction {
-  kRunProgram,    // no argument: the calculator runs
-  kPrintHelp,     // --help
-  kPrintVersion,  // --version
-  kReject,        // an argument the program does not know
+  kRunProgram,    // no frequency and no option but --: the calculator runs
+  kPrintHelp,     // -h, --help
+  kPrintVersion,  // -V, --version
+  kReject,        // an option the program does not know, or arguments it cannot take
+  kPrintPages,    // frequencies: their result pages as plain pages
+  kPrintTable,    // -t, --table: the table of the frequencies or of standard input
 };
 
 struct CommandLine {
   CommandAction action = CommandAction::kRunProgram;
-  std::string unknown_argument;  // the first unknown argument, for `reject`
+  std::string unknown_argument;          // the first argument rejected, for `reject`
+  std::vector<std::string> frequencies;  // the frequency arguments, in order, as given
   friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };
 
-// Reads the arguments that follow the program's name. Every argument must be
-// --help or --version, else the first one that is not is rejected; the first
-// argument then decides.
+// Reads the arguments that follow the program's name, with GNU getopt_long:
+// short and long options, unambiguous abbreviations of the long ones, and
+// "--" ending the options. An argument that begins with "-" and is a negative
+// number is a frequency, not an option. Every option must be known, else the
+// first unknown one is rejected; --help and --version take no frequency (the
+// first frequency is rejected), and the first of them decides.
 CommandLine parse_command_line(std::span<const char* const> arguments);
 
 // The usage printed by --help on standard output.
 std::string help_text();
-// The line printed by --version: "bobtale <version>".
+// The lines printed by --version: "bobtale <version>", the copyright and the
+// licence.
 std::string version_text();
 // The two lines printed on standard error for an unknown argument.
 std::string unknown_argument_text(std::string_view argument);
 
-// Prints the answer to a command line that does not run the program and
-// returns the exit status: 0 after the help or the version, 2 after an
-// unknown argument, 1 when standard output fails (with one line on standard
-// error), 141 when standard output is a closed pipe (quietly, as a process
-// ended by SIGPIPE).
+// Prints `text` on standard output and returns the exit status: 0, 1 when
+// standard output fails (with one line on standard error), 141 when standard
+// output is a closed pipe (quietly, as a process ended by SIGPIPE).
+int print_on_standard_output(console::SystemCalls& calls, std::string_view text);
+
+// Returns the exit status of a write to standard output that ended with
+// `status` (errno `error` for a failure): 0 when written, 141 quietly for a
+// closed pipe, else 1 after the line "bobtale: write error: <reason>" on
+// standard error.
+int write_status(console::SystemCalls& calls, console::WriteStatus status, int error);
+
+// Writes `text` on standard error; a standard error that fails has nowhere
+// left to report to, so the caller's status is all that is left.
+void print_on_standard_error(console::SystemCalls& calls, std::string_view text);
+
+// Prints the answer to a command line that asks for the help, the version or
+// is rejected, and returns the exit status: 0 after the help or the version,
+// 2 after an unknown argument, or the status of a failed output as
+// print_on_standard_output says.
 int answer_command_line(const CommandLine& command, console::SystemCalls& calls);
 
-// Reads main's arguments; returns when they ask for the program to run,
-// otherwise prints the answer and ends the process with its status.
-void act_on_command_line(int argc, const char* const* argv);
+// Reads main's arguments; returns them when they ask for the program or a
+// script form to run, otherwise prints the answer and ends the process with
+// its status.
+CommandLine act_on_command_line(int argc, const char* const* argv);
 
 }  // namespace runtime

@@ -35,13 +35,31 @@ TEST(Options, HelpPrintsTheUsageOnStandardOutput) {
   EXPECT_EQ(run.out.find("What frequensy"), std::string::npos);
 }
 
-TEST(Options, VersionPrintsTheNameAndTheVersionOfTheBuild) {
-  const ProgramRun run = run_program({"--version"});
-  EXPECT_EQ(run.status, ExitStatus::exited(0));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "bobtale " + std::string(runtime::kVersion) + "\n");
-  EXPECT_TRUE(std::regex_match(run.out, std::regex("bobtale [0-9]+\\.[0-9]+(\\.[0-9]+)?\n")))
-      << run.out;
+TEST(Options, VersionPrintsTheVersionOfTheBuildTheCopyrightAndTheLicence) {
+  for (const char* option : {"--version", "-V", "--vers"}) {
+    SCOPED_TRACE(option);
+    const ProgramRun run = run_program({option});
+    EXPECT_EQ(run.status, ExitStatus::exited(0));
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(run.out.rfind("bobtale " + std::string(runtime::kVersion) + "\n", 0), 0u) << run.out;
+    // Then the copyright line and the licence line (GNU Coding Standards).
+    const std::size_t copyright = run.out.find('\n') + 1;
+    const std::size_t licence = run.out.find('\n', copyright) + 1;
+    EXPECT_EQ(run.out.compare(copyright, 14, "Copyright (C) "), 0) << run.out;
+    EXPECT_EQ(run.out.compare(licence, 13, "License MIT: "), 0) << run.out;
+    EXPECT_EQ(run.out.back(), '\n');
+  }
+}
+
+TEST(Options, ShortFormsAndAbbreviationsOfHelpPrintTheSameUsage) {
+  const ProgramRun help = run_program({"--help"});
+  for (const char* option : {"-h", "--h", "--he", "--hel"}) {
+    SCOPED_TRACE(option);
+    const ProgramRun run = run_program({option});
+    EXPECT_EQ(run.status, ExitStatus::exited(0));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, help.out);
+  }
 }
 
 class UnknownArguments : public testing::TestWithParam<std::vector<std::string>> {};
@@ -65,9 +83,9 @@ TEST_P(UnknownArguments, AreReportedOnStandardErrorWithStatus2) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, UnknownArguments,
                          testing::Values(std::vector<std::string>{"--frobnicate"},
-                                         std::vector<std::string>{"-h"},
-                                         std::vector<std::string>{""},
-                                         std::vector<std::string>{"3.7"},
+                                         std::vector<std::string>{"-x"},
+                                         std::vector<std::string>{"--tables"},
+                                         std::vector<std::string>{"--HELP", "3.7"},
                                          std::vector<std::string>{"--help", "extra"},
                                          std::vector<std::string>{"--version=2", "--help"}),
                          [](const testing::TestParamInfo<std::vector<std::string>>& info) {

@@ -39,7 +39,7 @@ class ParseCommandLine : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCommandLine, TellsWhatTheArgumentsAskFor) {
   const ParseCase& c = GetParam();
-  const CommandLine expected{c.action, c.unknown};
+  const CommandLine expected{c.action, c.unknown, {}};
   EXPECT_EQ(parse_command_line(c.arguments), expected);
 }
 
@@ -49,23 +49,34 @@ using enum CommandAction;
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseCommandLine,
     testing::Values(
-        // No argument: the calculator runs.
-        ParseCase{{}, kRunProgram, ""},
-        // The two options, alone, repeated, or both: the first decides.
+        // No argument, or only the end of the options: the calculator runs.
+        ParseCase{{}, kRunProgram, ""}, ParseCase{{"--"}, kRunProgram, ""},
+        ParseCase{{"-t", "--"}, kPrintTable, ""}, ParseCase{{"--table"}, kPrintTable, ""},
+        // The two answers, alone, repeated, or both: the first decides; the
+        // short forms and unambiguous abbreviations are the same options.
         ParseCase{{"--help"}, kPrintHelp, ""}, ParseCase{{"--version"}, kPrintVersion, ""},
+        ParseCase{{"-h"}, kPrintHelp, ""}, ParseCase{{"-V"}, kPrintVersion, ""},
+        ParseCase{{"--hel"}, kPrintHelp, ""}, ParseCase{{"--h"}, kPrintHelp, ""},
+        ParseCase{{"--vers"}, kPrintVersion, ""}, ParseCase{{"--ta"}, kPrintTable, ""},
         ParseCase{{"--help", "--help"}, kPrintHelp, ""},
         ParseCase{{"--version", "--help"}, kPrintVersion, ""},
         ParseCase{{"--help", "--version"}, kPrintHelp, ""},
-        // Anything else is unknown: short forms, prefixes, case, values.
-        ParseCase{{"-h"}, kReject, "-h"}, ParseCase{{"-v"}, kReject, "-v"},
-        ParseCase{{"--hel"}, kReject, "--hel"}, ParseCase{{"--helpx"}, kReject, "--helpx"},
+        ParseCase{{"-Vh"}, kPrintVersion, ""}, ParseCase{{"-t", "-h"}, kPrintHelp, ""},
+        // Anything else is unknown: other letters, case, values, a long
+        // option that is no option's beginning; a group by the whole group.
+        ParseCase{{"-v"}, kReject, "-v"}, ParseCase{{"-H"}, kReject, "-H"},
+        ParseCase{{"-t1"}, kReject, "-t1"}, ParseCase{{"-hx"}, kReject, "-hx"},
+        ParseCase{{"--helpx"}, kReject, "--helpx"},
         ParseCase{{"--HELP"}, kReject, "--HELP"}, ParseCase{{"--version=2"}, kReject, "--version=2"},
-        ParseCase{{"-"}, kReject, "-"}, ParseCase{{"--"}, kReject, "--"}, ParseCase{{""}, kReject, ""},
-        ParseCase{{"3.7"}, kReject, "3.7"}, ParseCase{{" --help"}, kReject, " --help"},
-        // An unknown argument anywhere is rejected, the first one named.
-        ParseCase{{"--help", "3.7"}, kReject, "3.7"},
+        ParseCase{{"--table=3.7"}, kReject, "--table=3.7"}, ParseCase{{"---"}, kReject, "---"},
+        ParseCase{{"--1"}, kReject, "--1"},
+        // An unknown option anywhere is rejected, the first one named, before
+        // any frequency.
         ParseCase{{"--version", "--bogus", "--other"}, kReject, "--bogus"},
-        ParseCase{{"a", "b"}, kReject, "a"}),
+        ParseCase{{"3.7", "-x", "--y"}, kReject, "-x"}, ParseCase{{"abc", "--y"}, kReject, "--y"},
+        // The answers take no frequency: the first one is rejected.
+        ParseCase{{"--help", "3.7"}, kReject, "3.7"}, ParseCase{{"-1", "-V"}, kReject, "-1"},
+        ParseCase{{"--version", "--", "x"}, kReject, "x"}),
     // Each row by its place and its arguments, e.g. "r6_minus_h".
     [](const testing::TestParamInfo<ParseCase>& info) {
       std::string arguments;
@@ -74,10 +85,69 @@ INSTANTIATE_TEST_SUITE_P(
     });
 // clang-format on
 
+struct FrequencyCase {
+  std::vector<const char*> arguments;  // after the program's name
+  CommandAction action;
+  std::vector<std::string> frequencies;  // as they are handed on, in order
+};
+
+void PrintTo(const FrequencyCase& c, std::ostream* out) {
+  *out << "{";
+  for (const char* a : c.arguments) *out << " '" << a << "'";
+  *out << " }";
+}
+
+class ParseFrequencies : public testing::TestWithParam<FrequencyCase> {};
+
+TEST_P(ParseFrequencies, HandsOnEveryArgumentThatIsNoOptionAsGiven) {
+  const FrequencyCase& c = GetParam();
+  const CommandLine expected{c.action, "", c.frequencies};
+  EXPECT_EQ(parse_command_line(c.arguments), expected);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseFrequencies,
+    testing::Values(
+        // Pages, in the order given, whatever the text: it is read later.
+        FrequencyCase{{"3.7"}, kPrintPages, {"3.7"}},
+        FrequencyCase{{"3.5", "3.7", "7.1"}, kPrintPages, {"3.5", "3.7", "7.1"}},
+        FrequencyCase{{"a", "b"}, kPrintPages, {"a", "b"}},
+        FrequencyCase{{""}, kPrintPages, {""}}, FrequencyCase{{"-"}, kPrintPages, {"-"}},
+        FrequencyCase{{" --help"}, kPrintPages, {" --help"}},
+        FrequencyCase{{"7 MHz"}, kPrintPages, {"7 MHz"}},
+        // The table, with its option anywhere.
+        FrequencyCase{{"-t", "3.7", "7"}, kPrintTable, {"3.7", "7"}},
+        FrequencyCase{{"3.7", "--table", "7"}, kPrintTable, {"3.7", "7"}},
+        FrequencyCase{{"3.7", "7", "--tab"}, kPrintTable, {"3.7", "7"}},
+        // A negative number is a frequency, not a group of options; so is
+        // every argument after "--", the second "--" too.
+        FrequencyCase{{"-1"}, kPrintPages, {"-1"}},
+        FrequencyCase{{"-t", "-3.7", "-0", "-1E3", " -2"}, kPrintTable,
+                      {"-3.7", "-0", "-1E3", " -2"}},
+        FrequencyCase{{"3.5", "-.5", "7"}, kPrintPages, {"3.5", "-.5", "7"}},
+        FrequencyCase{{"--", "-1"}, kPrintPages, {"-1"}},
+        FrequencyCase{{"--", "-x", "--help", "--"}, kPrintPages, {"-x", "--help", "--"}},
+        FrequencyCase{{"-t", "--", "-t"}, kPrintTable, {"-t"}}),
+    [](const testing::TestParamInfo<FrequencyCase>& info) {
+      std::string arguments;
+      for (const char* argument : info.param.arguments) arguments += std::string(argument) + " ";
+      return "r" + std::to_string(info.index) + "_" + test_support::case_name(arguments);
+    });
+// clang-format on
+
 // --- the texts --------------------------------------------------------------
 
-TEST(VersionText, IsTheNameAndTheVersionOfTheBuildOnOneLine) {
-  EXPECT_EQ(version_text(), "bobtale " + std::string(kVersion) + "\n");
+TEST(VersionText, IsTheNameAndVersionThenTheCopyrightAndTheLicence) {
+  EXPECT_EQ(version_text(), "bobtale " + std::string(kVersion) +
+                                "\n"
+                                "Copyright (C) " +
+                                std::string(kReleaseDate.substr(0, 4)) +
+                                " The bobtale developers\n"
+                                "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                "This is free software: you are free to change and "
+                                "redistribute it.\n"
+                                "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_TRUE(std::regex_match(std::string(kVersion), std::regex("[0-9]+\\.[0-9]+(\\.[0-9]+)?")))
       << kVersion;
 }
@@ -114,6 +184,17 @@ TEST(HelpText, NamesTheOptionsKeysExampleAndExitStatuses) {
         "\n1 after a run-time error report", "2 for an unknown argument", "128+n", "129", "141"}) {
     EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part;
   }
+}
+
+TEST(HelpText, ShowsTheScriptFormsBeforeThePipeAndTheirStatuses) {
+  const std::string text = help_text();
+  for (const char* part :
+       {"[FREQUENCY]...", "bobtale 3.5 3.7 7.1", "bobtale -t < freqs.txt", "-t, --table",
+        "-h, --help", "-V, --version", "frequency_mhz", "top_wire_m", "section_m", "vertical_m",
+        "3.6 is read as .6", "refused line of table input", "refused\nfrequency argument"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part;
+  }
+  EXPECT_LT(text.find("bobtale 3.5 3.7 7.1"), text.find("echo 3.7 | bobtale"));
 }
 
 // --- answer_command_line ----------------------------------------------------
@@ -194,10 +275,10 @@ TEST_P(AnswerCommandLine, PrintsTheAnswerAndReturnsTheStatus) {
   EXPECT_EQ(calls.written[STDERR_FILENO], c.err);
 }
 
-const CommandLine help{kPrintHelp, ""};
-const CommandLine version{kPrintVersion, ""};
-const CommandLine unknown{kReject, "-x"};
-const std::string kVersionLine = "bobtale " + std::string(kVersion) + "\n";
+const CommandLine help{kPrintHelp, "", {}};
+const CommandLine version{kPrintVersion, "", {}};
+const CommandLine unknown{kReject, "-x", {}};
+const std::string kVersionLine = version_text();
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(

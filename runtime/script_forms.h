@@ -1,0 +1,19 @@
+// The script forms of the command line: the result pages of frequency
+// arguments as plain pages, and the table of frequencies from the arguments
+// or from standard input. No keyboard, nothing drawn.
+#pragma once
+
+#include "console/terminal.h"
+#include "runtime/command_line.h"
+
+namespace runtime {
+
+// Runs the form that `command` asks for (kPrintPages or kPrintTable) to its
+// end and returns the exit status: 0 when every frequency was answered; 2
+// when an argument is no frequency (then nothing is computed); 1 after a
+// run-time error, a refused line of standard input or a failed read or
+// write, each reported in one line on standard error; 141 when standard
+// output is a closed pipe. What was answered before an error stays written.
+int run_script_form(const CommandLine& command, console::SystemCalls& calls);
+
+}  // namespace runtime

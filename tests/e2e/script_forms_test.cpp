@@ -1,0 +1,347 @@
+// The script forms of the real program, run from the test or from /bin/sh
+// off a terminal (and once on one): frequencies as arguments give their
+// result pages, --table gives one line per frequency from the arguments or
+// from standard input; what is no frequency is refused with its status, a
+// run-time error stops the run, and a failed output ends it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/case_names.h"
+#include "tests/support/program_pages.h"
+#include "tests/support/program_run.h"
+
+namespace e2e {
+namespace {
+
+// A whole screen as plain text: rows without trailing blanks, the blank rows
+// at the end left out, then one empty line.
+std::string plain(const ScreenRows& rows) {
+  std::vector<std::string> lines;
+  for (std::string row : rows) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    lines.push_back(row);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text + "\n";
+}
+
+// The lengths of the worked frequencies: top wire, section, vertical.
+const ResultTexts k1Point85 = {" 162.85 ", " 81.43 ", " 39.51 "};
+const ResultTexts k3Point5 = {" 86.08 ", " 43.04 ", " 20.89 "};
+const ResultTexts& k3Point7 = kValuesFor3Point7Mhz;
+const ResultTexts k7Point05 = {" 42.73 ", " 21.37 ", " 10.37 "};
+const ResultTexts k14Point2 = {" 21.22 ", " 10.61 ", " 5.15 "};
+
+std::string page(const ResultTexts& values) { return plain(result_page(values)); }
+
+const std::string kHeader = "frequency_mhz\ttop_wire_m\tsection_m\tvertical_m\n";
+
+// A table line: the frequency as given without its blanks, then the lengths.
+std::string row(const std::string& frequency, const ResultTexts& v) {
+  auto digits = [](std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  return frequency + "\t" + digits(v.top_wire) + "\t" + digits(v.section) + "\t" +
+         digits(v.vertical) + "\n";
+}
+
+std::string binary() { return std::getenv("BOBTALE_BINARY"); }
+
+ProgramRun run_with_input(const std::vector<std::string>& arguments, const std::string& input) {
+  std::vector<std::string> argv = {binary()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  RunOptions options;
+  options.input = input;
+  return run_captured(argv, options);
+}
+
+struct RunCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;  // standard input; /dev/null when empty
+  std::string out;
+  int status;
+  std::string err;
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
+class ScriptForms : public testing::TestWithParam<RunCase> {};
+
+TEST_P(ScriptForms, WriteTheAnswersAndEndWithTheirStatus) {
+  const RunCase& c = GetParam();
+  const ProgramRun run = run_with_input(c.arguments, c.input);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.status, ExitStatus::exited(c.status));
+  for (const unsigned char byte : run.out) {
+    ASSERT_TRUE(byte >= 32 || byte == '\n' || byte == '\t') << "byte " << int(byte);
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ScriptForms,
+    testing::Values(
+        // Pages: one for each argument, in order; standard input is not read.
+        RunCase{"one page", {"3.7"}, "", page(k3Point7), 0, ""},
+        RunCase{"three pages", {"3.5", "3.7", "7.05"}, "q\n",
+                page(k3Point5) + page(k3Point7) + page(k7Point05), 0, ""},
+        RunCase{"the same page twice", {"14.2", " 14.2 "}, "", page(k14Point2) + page(k14Point2), 0, ""},
+        RunCase{"every form of the syntax", {"+3.7", "37E-1", "370d-2", ".37e1", "\t3.70"}, "",
+                page(k3Point7) + page(k3Point7) + page(k3Point7) + page(k3Point7) + page(k3Point7),
+                0, ""},
+        // The table from the arguments.
+        RunCase{"a table", {"-t", "3.7"}, "", kHeader + row("3.7", k3Point7), 0, ""},
+        RunCase{"a table of several, option last", {" 3.5 ", "1.85", "14.2", "--table"}, "",
+                kHeader + row("3.5", k3Point5) + row("1.85", k1Point85) + row("14.2", k14Point2),
+                0, ""},
+        RunCase{"a table by an abbreviation", {"--tab", "7.05"}, "",
+                kHeader + row("7.05", k7Point05), 0, ""},
+        // The table from standard input: LF, CR LF, blank lines, no last LF.
+        RunCase{"lines", {"-t"}, "3.5\n3.7\n7.05\n",
+                kHeader + row("3.5", k3Point5) + row("3.7", k3Point7) + row("7.05", k7Point05), 0, ""},
+        RunCase{"CR LF lines", {"-t"}, "3.5\r\n3.7\r\n",
+                kHeader + row("3.5", k3Point5) + row("3.7", k3Point7), 0, ""},
+        RunCase{"blank lines skipped", {"-t"}, "\n3.5\n\n \t \r\n\n3.7\n\n",
+                kHeader + row("3.5", k3Point5) + row("3.7", k3Point7), 0, ""},
+        RunCase{"no last line feed", {"-t"}, "3.5\n 3.7 ",
+                kHeader + row("3.5", k3Point5) + row("3.7", k3Point7), 0, ""},
+        RunCase{"a last CR without LF", {"-t"}, "3.7\r", kHeader + row("3.7", k3Point7), 0, ""},
+        RunCase{"no input", {"-t"}, "", kHeader, 0, ""},
+        RunCase{"after the end of the options", {"-t", "--"}, "14.2\n",
+                kHeader + row("14.2", k14Point2), 0, ""},
+        // A run-time error: what came before stays, nothing after is computed.
+        RunCase{"an overflowing store among pages", {"3.5", "1E39", "3.7"}, "", page(k3Point5), 1,
+                "bobtale: 1E39: Error 6  at pgm-ctr: 175\n"},
+        RunCase{"an overflowing length in a table", {"-t", "3.5", "1E-37", "3.7"}, "",
+                kHeader + row("3.5", k3Point5), 1, "bobtale: 1E-37: Error 6  at pgm-ctr: 229\n"},
+        RunCase{"an overflowing top wire", {"-t", "5E-37"}, "", kHeader, 1,
+                "bobtale: 5E-37: Error 6  at pgm-ctr: 263\n"},
+        RunCase{"an error on standard input", {"-t"}, "3.5\n 1E39 \n3.7\n",
+                kHeader + row("3.5", k3Point5), 1, "bobtale: 1E39: Error 6  at pgm-ctr: 175\n"},
+        // A refused line on standard input stops the table, status 1.
+        RunCase{"a refused line", {"-t"}, "3.5\n3,7\n3.7\n", kHeader + row("3.5", k3Point5), 1,
+                "bobtale: not a frequency in MHz: '3,7'\n"},
+        RunCase{"a refused last line", {"-t"}, "3.5\n7 MHz", kHeader + row("3.5", k3Point5), 1,
+                "bobtale: not a frequency in MHz: '7 MHz'\n"},
+        RunCase{"a refused CR LF line", {"-t"}, "0\r\n3.5\r\n", kHeader, 1,
+                "bobtale: not a frequency in MHz: '0'\n"},
+        // A refused argument is a usage error: nothing at all is computed.
+        RunCase{"a refused page argument after good ones", {"3.5", "3.7", "abc"}, "", "", 2,
+                "bobtale: not a frequency in MHz: 'abc'\n"},
+        RunCase{"a refused table argument before an error", {"-t", "1E39", "3,7"}, "", "", 2,
+                "bobtale: not a frequency in MHz: '3,7'\n"},
+        RunCase{"the first refused argument named", {"x", "y"}, "", "", 2,
+                "bobtale: not a frequency in MHz: 'x'\n"},
+        // A negative number is a frequency, refused, with or without "--".
+        RunCase{"a negative number", {"-1"}, "", "", 2, "bobtale: not a frequency in MHz: '-1'\n"},
+        RunCase{"a negative number after --", {"--", "-1"}, "", "", 2,
+                "bobtale: not a frequency in MHz: '-1'\n"},
+        RunCase{"a negative table frequency", {"-t", "3.5", "-3.7"}, "", "", 2,
+                "bobtale: not a frequency in MHz: '-3.7'\n"},
+        RunCase{"an option after --", {"--", "-t"}, "", "", 2,
+                "bobtale: not a frequency in MHz: '-t'\n"}),
+    test_support::named_by(&RunCase::name));
+// clang-format on
+
+// Every text that is not one number greater than zero, as an argument of
+// either form and as a line of table input.
+class RefusedFrequency : public testing::TestWithParam<std::string> {};
+
+TEST_P(RefusedFrequency, IsNeverReadAsAnotherNumber) {
+  const std::string& text = GetParam();
+  const std::string message = "bobtale: not a frequency in MHz: '" + text + "'\n";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"3.7", "--", text}, std::vector<std::string>{"-t", "--", text}}) {
+    const ProgramRun run = run_with_input(arguments, "");
+    EXPECT_EQ(run.status, ExitStatus::exited(2)) << arguments[0];
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, message);
+  }
+  const ProgramRun table = run_with_input({"-t"}, "3.7\n" + text + "\n14.2\n");
+  EXPECT_EQ(table.status, ExitStatus::exited(1));
+  EXPECT_EQ(table.out, kHeader + row("3.7", k3Point7));
+  EXPECT_EQ(table.err, message);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RefusedFrequency,
+    testing::Values(
+        // Something after the number, which the entry would drop.
+        "3,7", "7 MHz", "7MHz", "1.2.3", "3.7!", "3.7 4", "7DM",
+        // No number at all, or one that breaks a limit of the syntax.
+        "abc", "MHz 7", ".", "+", "- 5", "--5", "1E", "1E+", "1E307", "&H10000",
+        "1234567890123456789", "0.000000000000000001",
+        // Not greater than zero, or stored as zero.
+        "0", "-0", "0.0", "-1", "-3.7", "&HFFFF", "1E-46", "-1E-46"),
+    [](const testing::TestParamInfo<std::string>& info) {
+      return "r" + std::to_string(info.index) + "_" + test_support::case_name(info.param);
+    });
+// clang-format on
+
+TEST(ScriptForms, AnEmptyArgumentIsNoFrequency) {
+  const ProgramRun run = run_program({""});
+  EXPECT_EQ(run.status, ExitStatus::exited(2));
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "bobtale: not a frequency in MHz: ''\n");
+}
+
+TEST(ScriptForms, APageIsTheOneThePipeFormWrites) {
+  for (const char* frequency : {"3.7", "1.85", "0.001", "1E-30", "1000000"}) {
+    SCOPED_TRACE(frequency);
+    const ProgramRun piped = run_with_input({}, std::string(frequency) + "\n");
+    const ProgramRun argument = run_program({frequency});
+    EXPECT_EQ(argument.status, ExitStatus::exited(0));
+    EXPECT_EQ(argument.out, piped.out);
+  }
+}
+
+TEST(ScriptForms, ThePagesGoToATerminalAsPlainTextAndTheTerminalIsLeftAlone) {
+  PtySession session({binary(), "3.7"});
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  const ScreenRows expected = result_page(k3Point7);
+  for (int r = 1; r <= 22; ++r) {
+    std::string text = expected[static_cast<std::size_t>(r - 1)];
+    text.erase(text.find_last_not_of(' ') + 1);
+    EXPECT_EQ(session.row_text(r), text) << "row " << r;
+  }
+  // The empty line after the page, and the cursor below it in column 1.
+  EXPECT_EQ(session.row_text(23), "");
+  EXPECT_EQ(session.cursor_row(), 24);
+  EXPECT_EQ(session.cursor_column(), 1);
+  EXPECT_FALSE(session.alternate_screen());
+  EXPECT_EQ(session.cell(1, 25).fg, -1) << "no colour was set";
+}
+
+// Each table line is written as soon as its frequency is read: a co-process
+// gets the answer to a line while its input is still open.
+TEST(ScriptForms, TheTableAnswersEachLineBeforeTheNextIsRead) {
+  int to_program[2];
+  int from_program[2];
+  ASSERT_EQ(pipe2(to_program, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(from_program, O_CLOEXEC), 0);
+  const std::string program = binary();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(to_program[0], STDIN_FILENO);
+    dup2(from_program[1], STDOUT_FILENO);
+    execl(program.c_str(), program.c_str(), "-t", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_program[0]);
+  close(from_program[1]);
+  std::string out;
+  // Reads until `expected` has come, or the deadline has passed.
+  auto read_until = [&](const std::string& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + kDefaultDeadline;
+    while (out != expected && std::chrono::steady_clock::now() < deadline) {
+      pollfd fd{from_program[0], POLLIN, 0};
+      if (poll(&fd, 1, 100) <= 0) continue;
+      char buffer[256];
+      const ssize_t n = read(from_program[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out == expected;
+  };
+  EXPECT_TRUE(read_until(kHeader)) << out;
+  ASSERT_EQ(write(to_program[1], "3.5\n", 4), 4);
+  EXPECT_TRUE(read_until(kHeader + row("3.5", k3Point5))) << out;
+  ASSERT_EQ(write(to_program[1], "3.7\n", 4), 4);
+  EXPECT_TRUE(read_until(kHeader + row("3.5", k3Point5) + row("3.7", k3Point7))) << out;
+  close(to_program[1]);
+  char rest;
+  EXPECT_EQ(read(from_program[0], &rest, 1), 0);
+  close(from_program[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(ScriptForms, AStoppedTableLeavesASeekableInputAfterTheLineItStoppedAt) {
+  char path[] = "/tmp/bobtale-table-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string text = "3.7\nnone\nrest of the file\n";
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  const ProgramRun run =
+      run_shell(std::string("{ \"$BOBTALE\" -t >/dev/null 2>&1; echo $?; cat; } < ") + path);
+  unlink(path);
+  EXPECT_EQ(run.out, "1\nrest of the file\n");
+}
+
+struct FailedOutputCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;
+};
+
+void PrintTo(const FailedOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class ScriptFormOutput : public testing::TestWithParam<FailedOutputCase> {};
+
+// A full device: the message and status 1; a pipe nobody reads: 141 quietly,
+// as a process killed by SIGPIPE, by the signal or with it ignored.
+TEST_P(ScriptFormOutput, ThatFailsEndsTheRunWithItsStatus) {
+  const FailedOutputCase& c = GetParam();
+  std::vector<std::string> argv = {binary()};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  RunOptions full;
+  full.input = c.input;
+  full.output = Output::kDeviceFull;
+  const ProgramRun to_full = run_captured(argv, full);
+  EXPECT_EQ(to_full.status, ExitStatus::exited(1));
+  EXPECT_EQ(to_full.err, "bobtale: write error: No space left on device\n");
+
+  for (const bool ignored : {false, true}) {
+    RunOptions closed = full;
+    closed.output = Output::kClosedPipe;
+    closed.ignore_sigpipe = ignored;
+    const ProgramRun to_closed = run_captured(argv, closed);
+    EXPECT_EQ(to_closed.status,
+              ignored ? ExitStatus::exited(128 + SIGPIPE) : ExitStatus::signalled(SIGPIPE));
+    EXPECT_EQ(to_closed.err, "");
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ScriptFormOutput,
+    testing::Values(FailedOutputCase{"pages", {"3.5", "3.7"}, ""},
+                    FailedOutputCase{"a table of arguments", {"-t", "3.5", "3.7"}, ""},
+                    FailedOutputCase{"a table of input", {"-t"}, "3.5\n3.7\n"},
+                    FailedOutputCase{"the header of a table of no input", {"--table"}, ""}),
+    test_support::named_by(&FailedOutputCase::name));
+// clang-format on
+
+TEST(ScriptForms, ABrokenPipeMidTableEndsQuietly) {
+  // The reader goes away after 100 bytes while input never ends.
+  const ProgramRun run = run_shell(
+      "d=$(mktemp -d); yes 3.7 | { timeout 10 \"$BOBTALE\" -t; echo $? > \"$d/s\"; } "
+      "| head -c 100 > /dev/null; s=$(cat \"$d/s\"); rm -r \"$d\"; exit $s");
+  EXPECT_EQ(run.status, ExitStatus::exited(141));
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+}  // namespace e2e

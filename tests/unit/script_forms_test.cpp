@@ -1,0 +1,202 @@
+// The frame of the script forms over system calls that are interrupted,
+// short, full or failing: reads of standard input that come in pieces,
+// writes that take part of a line, the status and the one line on standard
+// error of each way out.
+
+#include "runtime/script_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/case_names.h"
+
+namespace runtime {
+namespace {
+
+// Standard input as a list of reads, standard output and error as scripts:
+// each write takes the next step of its descriptor's script, then every
+// byte once the script is used up.
+class ScriptCalls final : public console::SystemCalls {
+ public:
+  // A read: the bytes it returns, or an error when `error` is not 0.
+  struct Read {
+    std::string bytes;
+    int error = 0;
+  };
+  std::deque<Read> reads;
+  // A write step: n > 0 takes at most n bytes, 0 takes none, -e fails with errno e.
+  std::map<int, std::deque<int>> script;
+  std::map<int, std::string> written;
+  std::vector<off_t> seeks;  // the offsets of lseek(0, offset, SEEK_CUR)
+  int polls = 0;
+
+  ssize_t read(int fd, void* buffer, std::size_t size) override {
+    EXPECT_EQ(fd, STDIN_FILENO);
+    if (reads.empty()) return 0;
+    Read& next = reads.front();
+    if (next.error != 0) {
+      errno = next.error;
+      reads.pop_front();
+      return -1;
+    }
+    const std::size_t n = std::min(size, next.bytes.size());
+    std::memcpy(buffer, next.bytes.data(), n);
+    next.bytes.erase(0, n);
+    if (next.bytes.empty()) reads.pop_front();
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    EXPECT_TRUE(fd == STDOUT_FILENO || fd == STDERR_FILENO) << "write to " << fd;
+    std::deque<int>& steps = script[fd];
+    std::size_t n = size;
+    if (!steps.empty()) {
+      const int step = steps.front();
+      steps.pop_front();
+      if (step < 0) {
+        errno = -step;
+        return -1;
+      }
+      n = std::min(n, static_cast<std::size_t>(step));
+    }
+    written[fd].append(static_cast<const char*>(data), n);
+    return static_cast<ssize_t>(n);
+  }
+  int poll(pollfd* fds, nfds_t count, int) override {
+    ++polls;
+    EXPECT_EQ(count, 1u);
+    fds[0].revents = fds[0].events;
+    return 1;
+  }
+  off_t lseek(int fd, off_t offset, int whence) override {
+    EXPECT_EQ(fd, STDIN_FILENO);
+    EXPECT_EQ(whence, SEEK_CUR);
+    seeks.push_back(offset);
+    return 0;
+  }
+  int isatty(int) override { return 0; }
+  int tcgetattr(int, termios*) override { return fail(); }
+  int tcsetattr(int, int, const termios*) override { return fail(); }
+  int get_window_size(int, winsize*) override { return fail(); }
+  int tcflush(int, int) override { return fail(); }
+  int in_foreground_group(int) override { return fail(); }
+
+ private:
+  static int fail() {
+    ADD_FAILURE() << "the script forms need no terminal call";
+    errno = ENOSYS;
+    return -1;
+  }
+};
+
+const std::string kHeader = "frequency_mhz\ttop_wire_m\tsection_m\tvertical_m\n";
+const std::string kRow37 = "3.7\t81.43\t40.71\t19.76\n";
+const std::string kRow35 = "3.5\t86.08\t43.04\t20.89\n";
+
+std::string error_line(const std::string& what, int error) {
+  return "bobtale: " + what + " error: " + std::strerror(error) + "\n";
+}
+
+CommandLine table_of_input() { return {CommandAction::kPrintTable, "", {}}; }
+
+struct InputCase {
+  const char* name;
+  std::deque<ScriptCalls::Read> reads;
+  std::deque<int> stdout_script;
+  int status;
+  std::string out;
+  std::string err;
+  std::vector<off_t> seeks;  // where a stopped table leaves a seekable input
+};
+
+void PrintTo(const InputCase& c, std::ostream* out) { *out << c.name; }
+
+class TableOfInput : public testing::TestWithParam<InputCase> {};
+
+TEST_P(TableOfInput, AnswersEachLineAndEndsWithItsStatus) {
+  const InputCase& c = GetParam();
+  ScriptCalls calls;
+  calls.reads = c.reads;
+  calls.script[STDOUT_FILENO] = c.stdout_script;
+  EXPECT_EQ(run_script_form(table_of_input(), calls), c.status);
+  EXPECT_EQ(calls.written[STDOUT_FILENO], c.out);
+  EXPECT_EQ(calls.written[STDERR_FILENO], c.err);
+  EXPECT_EQ(calls.seeks, c.seeks);
+}
+
+using Read = ScriptCalls::Read;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, TableOfInput,
+    testing::Values(
+        InputCase{"one read", {Read{"3.5\n3.7\n"}}, {}, 0, kHeader + kRow35 + kRow37, "", {}},
+        InputCase{"lines split across reads", {Read{"3"}, Read{".5\n3."}, Read{"7"}, Read{"\n"}},
+                  {}, 0, kHeader + kRow35 + kRow37, "", {}},
+        InputCase{"a CR before a split LF", {Read{"3.5\r"}, Read{"\n3.7\r"}}, {}, 0,
+                  kHeader + kRow35 + kRow37, "", {}},
+        InputCase{"reads interrupted", {Read{"", EINTR}, Read{"3.5\n"}, Read{"", EINTR}}, {}, 0,
+                  kHeader + kRow35, "", {}},
+        InputCase{"a non-blocking input waited for", {Read{"", EAGAIN}, Read{"3.7"}}, {}, 0,
+                  kHeader + kRow37, "", {}},
+        InputCase{"a read error after a line", {Read{"3.5\n"}, Read{"", EIO}}, {}, 1,
+                  kHeader + kRow35, error_line("read", EIO), {}},
+        // Writes interrupted, short, and on a full non-blocking output.
+        InputCase{"writes interrupted and short", {Read{"3.5\n3.7\n"}},
+                  {-EINTR, 5, -EINTR, 3, -EAGAIN, 1}, 0, kHeader + kRow35 + kRow37, "", {}},
+        InputCase{"a full device", {Read{"3.5\n"}}, {-ENOSPC}, 1, "",
+                  error_line("write", ENOSPC), {}},
+        InputCase{"a failure in the middle of a line", {Read{"3.5\n3.7\n"}}, {static_cast<int>(kHeader.size()), 4, -EIO},
+                  1, kHeader + kRow35.substr(0, 4), error_line("write", EIO), {-4}},
+        InputCase{"a write that takes nothing", {Read{"3.5\n"}}, {0}, 1, "", error_line("write", EIO),
+                  {}},
+        InputCase{"a closed pipe", {Read{"3.5\n"}}, {static_cast<int>(kHeader.size()), -EPIPE}, 141, kHeader, "", {}},
+        // A stop hands back the bytes read after the line it stopped at.
+        InputCase{"a refused line", {Read{"3.5\n3,7\n3.7\nrest\n"}}, {}, 1, kHeader + kRow35,
+                  "bobtale: not a frequency in MHz: '3,7'\n", {-9}},
+        InputCase{"a run-time error", {Read{"1E39\n3.7"}}, {}, 1, kHeader,
+                  "bobtale: 1E39: Error 6  at pgm-ctr: 175\n", {-3}},
+        InputCase{"a refused last line", {Read{"3.7\n"}, Read{"x"}}, {}, 1, kHeader + kRow37,
+                  "bobtale: not a frequency in MHz: 'x'\n", {}}),
+    test_support::named_by(&InputCase::name));
+// clang-format on
+
+TEST(PagesOfArguments, AreWrittenOneWriteEachAndNeverReadTheInput) {
+  ScriptCalls calls;
+  calls.reads = {Read{"q\n"}};
+  EXPECT_EQ(run_script_form({CommandAction::kPrintPages, "", {"3.5", "3.7"}}, calls), 0);
+  EXPECT_EQ(calls.reads.size(), 1u) << "standard input was read";
+  const std::string& out = calls.written[STDOUT_FILENO];
+  EXPECT_NE(out.find("86.08 m."), std::string::npos);
+  EXPECT_LT(out.find("86.08 m."), out.find("81.43 m."));
+  EXPECT_EQ(calls.written[STDERR_FILENO], "");
+}
+
+TEST(PagesOfArguments, ARefusedOneStopsAllBeforeAnyOutput) {
+  ScriptCalls calls;
+  EXPECT_EQ(run_script_form({CommandAction::kPrintPages, "", {"3.5", "3.7", "7 MHz"}}, calls), 2);
+  EXPECT_EQ(calls.written[STDOUT_FILENO], "");
+  EXPECT_EQ(calls.written[STDERR_FILENO], "bobtale: not a frequency in MHz: '7 MHz'\n");
+}
+
+TEST(PagesOfArguments, ARunTimeErrorLeavesTheStateForTheNextRun) {
+  // The error of one run is no pending fault of the next.
+  for (int run = 0; run < 2; ++run) {
+    ScriptCalls calls;
+    EXPECT_EQ(run_script_form({CommandAction::kPrintTable, "", {"1E-37", "3.7"}}, calls), 1);
+    EXPECT_EQ(calls.written[STDOUT_FILENO], kHeader);
+    EXPECT_EQ(calls.written[STDERR_FILENO], "bobtale: 1E-37: Error 6  at pgm-ctr: 229\n");
+  }
+  ScriptCalls calls;
+  EXPECT_EQ(run_script_form({CommandAction::kPrintTable, "", {"3.7"}}, calls), 0);
+  EXPECT_EQ(calls.written[STDOUT_FILENO], kHeader + kRow37);
+}
+
+}  // namespace
+}  // namespace runtime
