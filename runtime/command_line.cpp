@@ -189,9 +189,8 @@ std::string help_text() {
 }
 
 std::string version_text() {
-  const std::string_view year = kReleaseDate.substr(0, 4);
   return std::string(kProgramName) + " " + std::string(kVersion) + "\n" + "Copyright (C) " +
-         std::string(year) + " " + std::string(kCopyrightHolder) + "\n" +
+         std::string(kCopyrightYear) + " " + std::string(kCopyrightHolder) + "\n" +
          std::string(kLicenceLines);
 }
 

@@ -22,7 +22,7 @@
 #include "tests/support/program_pages.h"
 #include "tests/support/program_run.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 // A whole screen as plain text: rows without trailing blanks, the blank rows
@@ -344,4 +344,4 @@ TEST(ScriptForms, ABrokenPipeMidTableEndsQuietly) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace test_support

@@ -142,7 +142,7 @@ TEST(VersionText, IsTheNameAndVersionThenTheCopyrightAndTheLicence) {
   EXPECT_EQ(version_text(), "bobtale " + std::string(kVersion) +
                                 "\n"
                                 "Copyright (C) " +
-                                std::string(kReleaseDate.substr(0, 4)) +
+                                std::string(kCopyrightYear) +
                                 " The bobtale developers\n"
                                 "License MIT: <https://opensource.org/licenses/MIT>.\n"
                                 "This is free software: you are free to change and "
