@@ -1,6 +1,8 @@
 // The key decoder: turns the bytes a terminal sends into key presses. It is
 // fed one byte at a time and knows nothing of descriptors or time; the
-// keyboard layer reads the bytes and calls settle after the Esc timeout.
+// keyboard layer reads the bytes and calls settle after a pause: the short
+// Esc timeout after a lone ESC, a long one once a sequence, string, report
+// or character has begun (awaits_rest).
 #pragma once
 
 #include <array>
