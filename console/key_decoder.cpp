@@ -379,6 +379,11 @@ bool is_string_introducer(std::uint8_t byte) {
 
 bool is_final_byte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
+bool is_continuation_byte(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// The lead byte of a two-byte UTF-8 character (U+0080 to U+07FF).
+bool is_two_byte_lead(std::uint8_t byte) { return byte >= 0xC2 && byte <= 0xDF; }
+
 // A byte that cannot stand inside an escape sequence: a control byte, DEL or
 // a byte above 127. It ends the sequence and is read afresh.
 bool breaks_sequence(std::uint8_t byte) { return byte < 0x20 || byte >= 0x7F; }
@@ -560,10 +565,11 @@ KeyDecoder::Result KeyDecoder::feed_sequence(std::uint8_t byte, KeyPress& out) {
     return Result::kNeedMore;
   }
   if (csi && sequence_length_ == 1 && byte == 'M') {
-    // X10 mouse report: ESC [ M and three raw bytes; with parameters
+    // X10 mouse report: ESC [ M and three items; with parameters
     // ("ESC [ 1 ; 5 M") M is an ordinary final byte.
     state_ = State::kX10Mouse;
-    mouse_bytes_left_ = kX10MouseBytes;
+    mouse_items_left_ = kX10MouseItems;
+    mouse_lead_byte_ = false;
     return Result::kNeedMore;
   }
   if (byte >= '0' && byte <= '9') {
@@ -595,16 +601,27 @@ KeyDecoder::Result KeyDecoder::feed_sequence(std::uint8_t byte, KeyPress& out) {
     unreadable_ = true;  // private marker: a report (mouse, focus), not a key
     return Result::kNeedMore;
   }
-  if (csi && byte == '$') {
+  if (csi && byte == '$' && is_rxvt_shift_form()) {
     state_ = State::kGround;
     return finish_sequence(byte, true, out);  // rxvt's Shift suffix ends the sequence
   }
   if (byte < 0x40) {
-    unreadable_ = true;  // intermediate byte: no key sequence has one
+    // Intermediate byte (0x20 to 0x2F, "$" of DECRPM's "CSI ? 2004 ; 2 $ y"
+    // included): no key sequence has one; the final byte still ends it.
+    unreadable_ = true;
     return Result::kNeedMore;
   }
   state_ = State::kGround;
   return finish_sequence(byte, csi, out);
+}
+
+// Whether a "$" now is rxvt's Shift suffix, the last byte of its key: after
+// one plain parameter that names a key ("ESC [ 2 $", Shift+Insert). After a
+// private marker, more parameters or none, "$" is an intermediate byte of
+// some report, which goes on to its final byte.
+bool KeyDecoder::is_rxvt_shift_form() const {
+  return !unreadable_ && !in_sub_parameter_ && parameter_count_ == 1 &&
+         find_number(parameters_[0]) != nullptr;
 }
 
 // Ends a sequence at a byte that cannot be in it. ESC [ or ESC O with nothing
@@ -691,10 +708,33 @@ KeyDecoder::Result KeyDecoder::feed_string_escape(std::uint8_t byte, KeyPress& o
 }
 
 // Reads a byte of an X10 mouse report: button, column and row, each 32 plus
-// its value and taken raw whatever it is (a far column may be any byte).
-// FIXME: the UTF-8 coordinates of mouse mode 1005 are not read.
-KeyDecoder::Result KeyDecoder::feed_x10_mouse(std::uint8_t, KeyPress&) {
-  if (--mouse_bytes_left_ > 0) return Result::kNeedMore;
+// its value. The button is one byte, taken raw whatever it is. A coordinate
+// is one raw byte too (a far column of the old form may be any byte), or in
+// the UTF-8 form (mode 1005, columns and rows past 95) a two-byte UTF-8
+// character, read whole: a lead byte followed by a continuation byte is one
+// coordinate; followed by any other byte it was a coordinate of its own.
+KeyDecoder::Result KeyDecoder::feed_x10_mouse(std::uint8_t byte, KeyPress& out) {
+  const bool button = mouse_items_left_ == kX10MouseItems;
+  if (mouse_lead_byte_) {
+    mouse_lead_byte_ = false;
+    if (is_continuation_byte(byte)) return end_mouse_item();
+    // The lead byte was a raw coordinate: this byte is the next item, or the
+    // first byte after the report.
+    if (--mouse_items_left_ == 0) {
+      state_ = State::kGround;
+      return feed_ground(byte, out);
+    }
+  }
+  if (!button && is_two_byte_lead(byte)) {
+    mouse_lead_byte_ = true;
+    return Result::kNeedMore;
+  }
+  return end_mouse_item();
+}
+
+// Counts an item of a mouse report as read; the last one ends the report.
+KeyDecoder::Result KeyDecoder::end_mouse_item() {
+  if (--mouse_items_left_ > 0) return Result::kNeedMore;
   state_ = State::kGround;
   return Result::kNothing;
 }
@@ -727,6 +767,12 @@ KeyDecoder::Result KeyDecoder::finish_sequence(std::uint8_t final_byte, bool csi
     return code_point_key(first, modifiers | modifier_bits(second), out) ? Result::kKey
                                                                          : Result::kNothing;
   }
+
+  // A cursor position report, "CSI row ; column R", is no key: F3 with
+  // modifiers ("CSI 1 ; 5 R") has 1, or nothing, where a report has a row
+  // past the first. The program asks for no report; one can only come from
+  // elsewhere.
+  if (csi && final_byte == 'R' && parameter_count_ >= 2 && first > 1) return Result::kNothing;
 
   // Letter forms: the modifier is the second parameter ("1;5A"), or the only
   // one in older forms ("ESC O 5 P").

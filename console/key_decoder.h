@@ -1,6 +1,8 @@
 // The key decoder: turns the bytes a terminal sends into key presses. It is
 // fed one byte at a time and knows nothing of descriptors or time; the
-// keyboard layer reads the bytes and calls settle after the Esc timeout.
+// keyboard layer reads the bytes and calls settle after a pause: the short
+// Esc timeout after a lone ESC, a long one once a sequence, string, report
+// or character has begun (awaits_rest).
 #pragma once
 
 #include <array>
@@ -36,6 +38,13 @@ class KeyDecoder {
   // Whether part of a key is held, waiting for more bytes or for settle.
   bool pending() const { return state_ != State::kGround; }
 
+  // Whether what is held is a begun sequence, string, report or character,
+  // whose rest a terminal sends at once and is worth a long wait; false for
+  // a lone ESC (or ESC ESC), which the short pause tells from a sequence.
+  bool awaits_rest() const {
+    return pending() && state_ != State::kEscape && state_ != State::kEscapeEscape;
+  }
+
   // Takes a second key press completed by the last byte fed (ESC ESC followed
   // by a byte that starts no sequence gives Alt+Esc and that byte's key).
   bool take_ready(KeyPress& out);
@@ -50,8 +59,8 @@ class KeyDecoder {
   // so the decoder's size never depends on its input.
   static constexpr int kMaxStringLength = 4096;
 
-  // The raw bytes of an X10 mouse report after ESC [ M: button, column, row.
-  static constexpr int kX10MouseBytes = 3;
+  // The items of an X10 mouse report after ESC [ M: button, column, row.
+  static constexpr int kX10MouseItems = 3;
 
  private:
   enum class State {
@@ -79,6 +88,8 @@ class KeyDecoder {
   Result feed_string(std::uint8_t byte, KeyPress& out);
   Result feed_string_escape(std::uint8_t byte, KeyPress& out);
   Result feed_x10_mouse(std::uint8_t byte, KeyPress& out);
+  Result end_mouse_item();
+  bool is_rxvt_shift_form() const;
   void start_string(std::uint8_t introducer, bool after_alt_esc);
   KeyPress introducer_key() const;
   Result finish_sequence(std::uint8_t final_byte, bool csi, KeyPress& out);
@@ -102,7 +113,8 @@ class KeyDecoder {
   int string_length_ = 0;               // bytes after the introducer, up to kMaxStringLength
 
   // The X10 mouse report being read.
-  int mouse_bytes_left_ = 0;
+  int mouse_items_left_ = 0;
+  bool mouse_lead_byte_ = false;  // a coordinate's byte that may begin a UTF-8 character
 
   // The UTF-8 character being read.
   char32_t code_point_ = 0;

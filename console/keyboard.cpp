@@ -21,7 +21,13 @@ TerminalKeyboard::TerminalKeyboard(Terminal& terminal, std::function<void()> bef
 
 bool TerminalKeyboard::open_keyboard() {
   if (pipe_) return false;
-  return terminal_.enter_raw_input();
+  const bool was_raw = terminal_.in_raw_input();
+  if (!terminal_.enter_raw_input()) return false;
+  // What is queued by now came in under the saved modes.
+  if (!was_raw) {
+    typed_ahead_ = TypedAhead(terminal_.saved_input_modes()->c_iflag, terminal_.queued_input());
+  }
+  return true;
 }
 
 void TerminalKeyboard::close_keyboard() {
@@ -51,10 +57,13 @@ std::optional<KeyPress> TerminalKeyboard::take_key() {
   if (end_cause_ != InputEndCause::kNone) return std::nullopt;
   for (;;) {
     // The first byte of a key only when it is there now; the rest of a
-    // started key as it arrives.
+    // started key as it arrives. Events that came meanwhile (a signal to act
+    // on) cut the long wait for the rest to the short pause.
     const bool inside_key = decoder_.pending();
+    const bool long_wait = decoder_.awaits_rest() && !terminal_.has_events();
+    const int timeout_ms = !inside_key ? 0 : (long_wait ? kRestTimeoutMs : kEscapeTimeoutMs);
     std::uint8_t byte = 0;
-    const ReadStatus status = terminal_.read_byte(byte, inside_key ? kEscapeTimeoutMs : 0);
+    const ReadStatus status = terminal_.read_byte(byte, timeout_ms);
     switch (status) {
       case ReadStatus::kByte: break;
       case ReadStatus::kEvents:
@@ -71,6 +80,7 @@ std::optional<KeyPress> TerminalKeyboard::take_key() {
         if (decoder_.settle(key)) return key;  // the last key before the end
         return std::nullopt;
     }
+    byte = typed_ahead_.as_typed(byte);
     if (pipe_) {
       // A line of a pipe ends with CR, LF or CR LF: each is one Enter.
       const bool line_feed_of_pair = after_carriage_return_ && byte == kLineFeed;

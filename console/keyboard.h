@@ -13,6 +13,7 @@
 #include "console/key_decoder.h"
 #include "console/key_source.h"
 #include "console/terminal.h"
+#include "console/typed_ahead.h"
 
 namespace console {
 
@@ -26,9 +27,14 @@ enum class InputEndCause {
 
 class TerminalKeyboard final : public KeySource {
  public:
-  // How long the rest of an escape sequence may take to arrive; a lone ESC
-  // is the Esc key after this pause.
+  // How long the byte after an ESC may take to arrive; a lone ESC is the Esc
+  // key after this pause.
   static constexpr int kEscapeTimeoutMs = 50;
+  // How long the rest of a begun sequence, string, report or character may
+  // take to arrive, byte by byte (a slow link may hold it up); after this
+  // pause the part read is dropped. Once an event is waiting, the rest gets
+  // kEscapeTimeoutMs, so that a signal is acted on soon.
+  static constexpr int kRestTimeoutMs = 1000;
 
   // `before_wait` runs before every blocking wait (the program puts its
   // output on the screen there). `on_events` runs when the terminal's event
@@ -37,8 +43,9 @@ class TerminalKeyboard final : public KeySource {
                    std::function<void()> on_events = {});
 
   // Puts a terminal into raw input; input that is no terminal is read as it
-  // comes, CR, LF and CR LF each counting as one Enter. Returns whether raw
-  // input was entered.
+  // comes, CR, LF and CR LF each counting as one Enter. The bytes already
+  // queued on the terminal then are read as typed (TypedAhead). Returns
+  // whether raw input was entered.
   bool open_keyboard();
 
   // Gives the terminal back in the modes it had before; unread keys stay.
@@ -50,9 +57,9 @@ class TerminalKeyboard final : public KeySource {
   bool reads_pipe() const { return pipe_; }
 
   // Takes one key when its first byte is there now: reads the key's bytes
-  // (the rest of a sequence may take up to kEscapeTimeoutMs) and nothing
-  // after them. Returns nothing at once when no byte waits or the input has
-  // ended.
+  // (the byte after an ESC may take up to kEscapeTimeoutMs, each byte of a
+  // begun sequence up to kRestTimeoutMs) and nothing after them. Returns
+  // nothing at once when no byte waits or the input has ended.
   std::optional<KeyPress> take_key() override;
 
   // Runs before_wait, then blocks with no time limit until a byte can be
@@ -72,6 +79,7 @@ class TerminalKeyboard final : public KeySource {
   KeyDecoder decoder_;
   bool pipe_;
   bool after_carriage_return_ = false;  // a line feed right after CR is part of it
+  TypedAhead typed_ahead_;
   InputEndCause end_cause_ = InputEndCause::kNone;
 };
 

@@ -36,6 +36,7 @@ class RealSystemCalls final : public SystemCalls {
     return foreground == ::getpgrp() ? 1 : 0;
   }
   int get_window_size(int fd, winsize* size) override { return ::ioctl(fd, TIOCGWINSZ, size); }
+  int queued_input_bytes(int fd, int* count) override { return ::ioctl(fd, FIONREAD, count); }
 };
 
 using Clock = std::chrono::steady_clock;
@@ -125,6 +126,17 @@ void Terminal::restore_with(int action) {
   } while (result != 0 && errno == EINTR);
   // A terminal that refuses its own modes back has gone (hung up): there is
   // nothing left to restore.
+}
+
+std::size_t Terminal::queued_input() {
+  int count = 0;
+  int result;
+  do {
+    result = calls_.queued_input_bytes(input_fd_, &count);
+  } while (result != 0 && errno == EINTR);
+  // A terminal that cannot tell has hung up; its next read reports the end.
+  if (result != 0 || count < 0) return 0;
+  return static_cast<std::size_t>(count);
 }
 
 InputStatus Terminal::wait_for_input(int timeout_ms) {

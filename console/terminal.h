@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,12 @@ class SystemCalls {
   virtual int in_foreground_group(int fd) = 0;
   // ioctl(fd, TIOCGWINSZ, size).
   virtual int get_window_size(int fd, winsize* size) = 0;
+  // ioctl(fd, FIONREAD, count): the bytes waiting to be read. A stand-in
+  // without an input queue may keep this answer: the input cannot tell.
+  virtual int queued_input_bytes(int /*fd*/, int* /*count*/) {
+    errno = ENOTTY;
+    return -1;
+  }
 };
 
 // The process's real system calls.
@@ -107,6 +114,10 @@ class Terminal {
   void restore_input_modes_now();
 
   bool in_raw_input() const { return raw_; }
+
+  // How many bytes wait on the input now, EINTR retried; 0 when the input
+  // cannot tell.
+  std::size_t queued_input();
 
   // The modes saved by the last enter_raw_input, or nullptr before it; for
   // the restore on the crash signals.

@@ -95,6 +95,27 @@ TEST(Harness, TypedBytesReachTheProgram) {
   EXPECT_EQ(session.row_text(1), "hi");  // the cooked terminal echoes what is typed
 }
 
+TEST(Harness, KeysTypedBeforeTheStartAreQueuedInTheCookedModes) {
+  // Raw input taken at the start of the script: a line typed before it was
+  // queued under ICRNL (Enter as LF), one typed after it comes as typed.
+  for (const bool job_control : {true, false}) {
+    SCOPED_TRACE(job_control ? "as a job" : "as the session leader");
+    PtySession::Options options;
+    options.job_control = job_control;
+    options.typed_before_start = "ab\r";
+    PtySession session(shell("stty raw -echo; x=$(dd bs=1 count=4 2>/dev/null | od -An -c); "
+                             "stty sane; printf '<%s>' \"$x\"; read y"),
+                       options);
+    ASSERT_TRUE(session.wait_until("the shell in raw input", [&] {
+      const std::optional<termios> modes = session.termios_now();
+      return modes && (modes->c_lflag & ICANON) == 0;
+    }));
+    session.type("\r");
+    ASSERT_TRUE(session.wait_until(
+        "the four bytes read", [&] { return row_reading(session, "<   a   b  \\n  \\r>") != 0; }));
+  }
+}
+
 struct EndCase {
   const char* script;
   ExitStatus expected;

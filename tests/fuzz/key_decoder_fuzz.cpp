@@ -2,9 +2,12 @@
 // and the decoder never sticks: after a pause it reads the next key afresh,
 // and three CAN bytes end whatever it holds without a pause. The same bytes
 // as the contents of a terminal's string, or as an X10 mouse report, are no
-// key at all, and the decoder is between keys after the terminator.
+// key at all, and the decoder is between keys after the terminator; so is a
+// control sequence with a private marker, read to its final byte.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "console/key_decoder.h"
 
@@ -65,16 +68,44 @@ void check_string(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-// The first three bytes, whatever they are, as an X10 mouse report.
+// The first bytes as an X10 mouse report: the button byte, whatever it is,
+// then two coordinates, each one byte that begins no two-byte UTF-8
+// character, or such a character whole (the UTF-8 form, mode 1005) with its
+// continuation byte made from the next byte.
 void check_mouse_report(const std::uint8_t* data, std::size_t size) {
-  if (size < 3) return;
+  if (size < 5) return;
+  std::vector<std::uint8_t> report = {kEscape, '[', 'M', data[0]};
+  std::size_t next = 1;
+  for (int coordinate = 0; coordinate < 2; ++coordinate) {
+    const std::uint8_t byte = data[next++];
+    if (byte >= 0xC2 && byte <= 0xDF) {
+      report.push_back(byte);
+      report.push_back(static_cast<std::uint8_t>(0x80 | (data[next++] & 0x3F)));
+    } else {
+      report.push_back(byte);
+    }
+  }
+  KeyDecoder decoder;
+  for (std::size_t i = 0; i + 1 < report.size(); ++i) feed_inside(decoder, report[i]);
+  feed_end(decoder, report.back());
+}
+
+// The bytes as the parameter and intermediate bytes of a control sequence
+// (ESC [, bytes 0x20 to 0x3F, a final byte): a report with a private marker
+// or an intermediate byte is read to its final byte and is no key, whatever
+// the bytes.
+void check_report(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
   KeyDecoder decoder;
   feed_inside(decoder, kEscape);
   feed_inside(decoder, '[');
-  feed_inside(decoder, 'M');
-  feed_inside(decoder, data[0]);
-  feed_inside(decoder, data[1]);
-  feed_end(decoder, data[2]);
+  // A private marker first, as in "ESC [ ? 2004 ; 2 $ y".
+  feed_inside(decoder, static_cast<std::uint8_t>(0x3C + data[0] % 4));
+  const std::size_t body = std::min<std::size_t>(size, KeyDecoder::kMaxSequenceLength - 2);
+  for (std::size_t i = 1; i < body; ++i) {
+    feed_inside(decoder, static_cast<std::uint8_t>(0x20 + data[i] % 0x20));
+  }
+  feed_end(decoder, static_cast<std::uint8_t>(0x40 + data[size - 1] % 0x3F));
 }
 
 }  // namespace
@@ -108,5 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check_string(data, size);
   check_mouse_report(data, size);
+  check_report(data, size);
   return 0;
 }

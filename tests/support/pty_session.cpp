@@ -119,9 +119,21 @@ void forward_hang_up(int) {
   }
 }
 
+// Waits, in the child before the program starts, until the terminal has queued `count`
+// typed bytes on its input; after 5 s the program starts all the same (and the test fails).
+void await_queued_input(std::size_t count) {
+  for (int waited_ms = 0; count > 0 && waited_ms < 5000; ++waited_ms) {
+    int queued = 0;
+    if (ioctl(STDIN_FILENO, FIONREAD, &queued) == 0 && queued >= static_cast<int>(count)) return;
+    usleep(1000);
+  }
+}
+
 // Runs in the child of forkpty: starts the program in a process group of its own, in the
-// foreground of the terminal, reports its pid on report_fd, and ends as the program ends.
-[[noreturn]] void lead_session(char* const* args, int report_fd, bool takes_terminal_on_stop) {
+// foreground of the terminal, once `typed_ahead` typed bytes are queued, reports its pid on
+// report_fd, and ends as the program ends.
+[[noreturn]] void lead_session(char* const* args, int report_fd, bool takes_terminal_on_stop,
+                               std::size_t typed_ahead) {
   pid_t job = fork();
   if (job == 0) {
     close(report_fd);
@@ -133,6 +145,7 @@ void forward_hang_up(int) {
     sigprocmask(SIG_BLOCK, &ttou, nullptr);
     tcsetpgrp(STDIN_FILENO, getpid());
     sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+    await_queued_input(typed_ahead);
     execvp(args[0], args);
     std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
     _exit(127);
@@ -252,6 +265,10 @@ PtySession::PtySession(std::vector<std::string> argv, Options options) { start(a
 
 void PtySession::start(const std::vector<std::string>& argv, Options options) {
   if (argv.empty()) throw std::invalid_argument("PtySession needs a program to run");
+  const std::string& ahead = options.typed_before_start;
+  if (!ahead.empty() && ahead.back() != '\r' && ahead.back() != '\n') {
+    throw std::invalid_argument("the keys typed before the start end with a line end");
+  }
   rows_ = options.rows;
   columns_ = options.columns;
 
@@ -294,13 +311,24 @@ void PtySession::start(const std::vector<std::string>& argv, Options options) {
     setenv("LC_ALL", "C.UTF-8", 1);
     if (options.job_control) {
       close(report[0]);
-      lead_session(args.data(), report[1], options.shell_takes_terminal_on_stop);
+      lead_session(args.data(), report[1], options.shell_takes_terminal_on_stop,
+                   options.typed_before_start.size());
     }
+    await_queued_input(options.typed_before_start.size());
     execvp(args[0], args.data());
     std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
     _exit(127);
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+  // Typed while the child waits to start the program: a few bytes, taken at once.
+  for (std::string_view ahead = options.typed_before_start; !ahead.empty();) {
+    const ssize_t n = write(master_, ahead.data(), ahead.size());
+    if (n > 0) {
+      ahead.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno != EINTR) {
+      throw std::runtime_error(std::string("write to pty: ") + std::strerror(errno));
+    }
+  }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   pid_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   program_pid_ = pid_;

@@ -69,6 +69,10 @@ class PtySession {
     // With job control: the session leader takes the terminal back when the job stops, as a
     // shell does, so that a job continued without bring_to_foreground runs in the background.
     bool shell_takes_terminal_on_stop = false;
+    // Bytes typed before the program starts, while the terminal is in its cooked modes (which
+    // translate them: Enter is queued as LF). The program is started once the terminal has
+    // queued them all; they end with a line end, since cooked input counts whole lines only.
+    std::string typed_before_start = {};
   };
 
   // Starts the program named by $BOBTALE_BINARY with no arguments.

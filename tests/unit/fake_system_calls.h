@@ -213,6 +213,25 @@ class FakeSystemCalls final : public SystemCalls {
     return 0;
   }
 
+  // The bytes waiting on the input (FIONREAD): all that are there now.
+  int queued_input_bytes(int fd, int* count) override {
+    EXPECT_EQ(fd, kInput);
+    log.push_back("queued input");
+    if (queued_input_eintr > 0) {
+      --queued_input_eintr;
+      errno = EINTR;
+      return -1;
+    }
+    if (queued_input_error != 0) {
+      errno = queued_input_error;
+      return -1;
+    }
+    *count = static_cast<int>(input.size());
+    return 0;
+  }
+  int queued_input_eintr = 0;  // FIONREAD calls still to fail with EINTR
+  int queued_input_error = 0;  // errno of every FIONREAD call, 0 for none
+
   // The input.
   std::deque<char> input;
   std::deque<Arrival> arrivals;

@@ -336,6 +336,50 @@ std::vector<DecodeCase> decode_cases() {
       {"urxvt mouse report", esc + "[32;12;7Mk", {"k"}},
       {"focus in", esc + "[Ik", {"k"}},
       {"focus out", esc + "[Ok", {"k"}},
+
+      // Mouse reports in the UTF-8 form (mode 1005): a column or row past 95
+      // is a two-byte character, read whole; the button byte is raw.
+      {"UTF-8 mouse, far column", esc + "[M \xc3\xa8%k", {"k"}},
+      {"UTF-8 mouse, far row", esc + "[M %\xc3\xa8k", {"k"}},
+      {"UTF-8 mouse, both far", esc + "[M#\xdf\xbf\xc2\x80k", {"k"}},
+      {"UTF-8 mouse, then a character", esc + "[M \xc3\xa8%\xc3\xa9", {"\x82"}},
+      {"UTF-8 mouse cut short at the pause", esc + "[M \xc3", {}},
+      {"raw lead byte as a column", esc + "[M \xc3%k", {"k"}},
+      {"raw lead byte as the row", esc + "[M !\xc3k", {"k"}},
+      {"raw lead byte as the row, then a character", esc + "[M !\xc3\xc3\xa9", {"\x82"}},
+      {"raw lead byte as the row at the pause", esc + "[M !\xc3", {}},
+
+      // Reports are read to their final byte by ECMA-48's rules (parameter
+      // bytes, intermediate bytes such as "$", the final byte): no key.
+      {"mode report (DECRPM), private mode", esc + "[?2004;2$yk", {"k"}},
+      {"mode report (DECRPM), ANSI mode", esc + "[2004;2$yk", {"k"}},
+      {"mode report of a mode numbered as a key", esc + "[4;2$yk", {"k"}},
+      {"mode report of a private mode numbered as a key", esc + "[?2;1$yk", {"k"}},
+      {"one unknown parameter before $", esc + "[99$yk", {"k"}},
+      {"$ after no parameter", esc + "[$yk", {"k"}},
+      {"$ after a sub-parameter", esc + "[2:1$yk", {"k"}},
+      {"two intermediate bytes", esc + "[1;2$ yk", {"k"}},
+      {"cursor style report with a space", esc + "[2 qk", {"k"}},
+      {"parameter byte after an intermediate", esc + "[1 2yk", {"k"}},
+      {"rxvt's Shift suffix ends its key", esc + "[3$y", {ext(83), "y"}},
+      {"rxvt's Shift+F12, then a key", esc + "[24$k", {ext(136), "k"}},
+      {"rxvt's Alt+Shift+Insert", esc + esc + "[2$", {ext(162)}},
+      {"cursor position report", esc + "[12;40Rk", {"k"}},
+      {"cursor position report on row 2", esc + "[2;1Rk", {"k"}},
+      {"cursor position report at the bottom corner", esc + "[24;80R", {}},
+      {"extended cursor position report", esc + "[?12;40;1Rk", {"k"}},
+      {"F3 as CSI R", esc + "[R", {ext(61)}},
+      {"Shift+F3 as CSI 1;2 R", esc + "[1;2R", {ext(86)}},
+      {"Ctrl+F3 as CSI 1;5 R", esc + "[1;5R", {ext(96)}},
+      {"Ctrl+F3 with the 1 left out", esc + "[;5R", {ext(96)}},
+      {"Alt+F3 as CSI 1;3 R", esc + "[1;3R", {ext(106)}},
+      {"status report", esc + "[0nk", {"k"}},
+      {"window size report", esc + "[8;25;80tk", {"k"}},
+
+      // A sequence or string whose rest never comes is dropped, never typed.
+      {"control sequence cut after its parameters", "7" + esc + "[12;40", {"7"}},
+      {"DCS cut short at the pause", "7" + esc + "P1$r0", {"7"}},
+      {"character cut short after a report", esc + "[0n\xc3", {}},
   };
 }
 
@@ -464,6 +508,49 @@ TEST(KeyDecoder, AStringOrReportWaitsForItsEndAndIsNoKey) {
     EXPECT_FALSE(decoder.has_ready());
     ASSERT_EQ(decoder.feed('q', key), KeyDecoder::Result::kKey);
     EXPECT_EQ(key, (KeyPress{'q', 0}));
+  }
+}
+
+// Feeds the bytes one at a time and returns whether the decoder then holds
+// a begun sequence, string, report or character that awaits its rest.
+bool awaits_rest_after(std::string_view bytes) {
+  KeyDecoder decoder;
+  KeyPress key;
+  for (const char byte : bytes) decoder.feed(static_cast<std::uint8_t>(byte), key);
+  return decoder.awaits_rest();
+}
+
+TEST(KeyDecoder, AwaitsTheRestOfABegunKeyButNotOfALoneEsc) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool awaits_rest;
+  };
+  const std::string esc = "\x1b";
+  // clang-format off
+  const Case cases[] = {
+      {"nothing", "", false},
+      {"a whole key", "7", false},
+      {"a whole sequence", esc + "[A", false},
+      {"a lone ESC", esc, false},
+      {"ESC ESC", esc + esc, false},
+      {"ESC [", esc + "[", true},
+      {"ESC O", esc + "O", true},
+      {"ESC ESC [", esc + esc + "[", true},
+      {"a sequence after its parameters", esc + "[12;40", true},
+      {"a sequence after an intermediate byte", esc + "[?2004;2$", true},
+      {"the Linux console's ESC [ [", esc + "[[", true},
+      {"an over-long sequence", esc + "[" + std::string(40, '1'), true},
+      {"an OSC string", esc + "]11;rgb:00", true},
+      {"a DCS string", esc + "P1$r", true},
+      {"an ESC inside a string", esc + "]2;t" + esc, true},
+      {"a mouse report", esc + "[M ", true},
+      {"a UTF-8 coordinate", esc + "[M \xc3", true},
+      {"a UTF-8 character", "\xe2\x94", true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(awaits_rest_after(c.bytes), c.awaits_rest) << c.name;
   }
 }
 

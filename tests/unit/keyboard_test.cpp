@@ -81,9 +81,10 @@ TEST(TerminalKeyboard, ASequenceArrivingInPiecesIsOneKey) {
   f.calls.type("\x1bO");
   f.calls.arrivals.push_back(FakeSystemCalls::bytes("C"));
   EXPECT_EQ(f.keyboard->take_key(), (KeyPress{0, 77}));
-  // Every byte after the first was waited for with the Esc pause as the
-  // limit, never without one.
-  EXPECT_EQ(f.calls.count("poll " + std::to_string(TerminalKeyboard::kEscapeTimeoutMs)), 2u);
+  // The byte after ESC was waited for with the Esc pause as the limit, the
+  // rest of the begun sequence with the longer one, never without a limit.
+  EXPECT_EQ(f.calls.count("poll " + std::to_string(TerminalKeyboard::kEscapeTimeoutMs)), 1u);
+  EXPECT_EQ(f.calls.count("poll " + std::to_string(TerminalKeyboard::kRestTimeoutMs)), 1u);
   EXPECT_EQ(f.calls.count("poll -1"), 0u);
   EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
 }
@@ -223,6 +224,104 @@ TEST(TerminalKeyboard, OpensInRawInputAndClosesToTheSavedModes) {
   EXPECT_EQ(f.calls.set_actions, (std::vector<int>{TCSADRAIN, TCSADRAIN}));
 }
 
+// The time limit of the last wait with one in the log: "poll 1000" gives 1000.
+int last_time_limit(const std::vector<std::string>& log) {
+  for (auto entry = log.rbegin(); entry != log.rend(); ++entry) {
+    if (entry->rfind("poll ", 0) == 0 && *entry != "poll 0") return std::stoi(entry->substr(5));
+  }
+  return 0;
+}
+
+TEST(TerminalKeyboard, WaitsLongForTheRestOfABegunKeyAndDropsItIfItNeverComes) {
+  struct Case {
+    const char* name;
+    std::string begun;                // bytes typed before a pause
+    int timeout_ms;                   // the wait for the byte after them
+    std::optional<KeyPress> settled;  // what they are after the pause
+  };
+  const int esc_pause = TerminalKeyboard::kEscapeTimeoutMs;
+  const int rest = TerminalKeyboard::kRestTimeoutMs;
+  // clang-format off
+  const Case cases[] = {
+      {"control sequence after its parameters", "\x1b[12;40", rest, std::nullopt},
+      {"mode report after its intermediate byte", "\x1b[?2004;2$", rest, std::nullopt},
+      {"OSC string", "\x1b]11;rgb:00", rest, std::nullopt},
+      {"DCS string", "\x1bP1$r", rest, std::nullopt},
+      {"mouse report", "\x1b[M ", rest, std::nullopt},
+      {"UTF-8 character", "\xe2\x94", rest, std::nullopt},
+      // A lone introducer is the Alt key it was typed as; an ESC in a string
+      // that nothing ends is the Esc key.
+      {"control sequence introducer alone", "\x1b[", rest, KeyPress{0, 26}},
+      {"ESC inside a string", "\x1b]11;rgb:0000/0000/0000\x1b", rest, KeyPress{27, 0}},
+      {"lone Esc", "\x1b", esc_pause, KeyPress{27, 0}},
+      {"Esc Esc", "\x1b\x1b", esc_pause, KeyPress{0, 1}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeKeyboard f;
+    // A slow line: the first bytes now, then a pause, then one more byte.
+    f.calls.type("7" + c.begun);
+    f.calls.arrivals = {FakeSystemCalls::pause(), FakeSystemCalls::bytes("8")};
+    EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'7', 0}));
+    f.calls.log.clear();
+    EXPECT_EQ(f.keyboard->take_key(), c.settled);
+    EXPECT_EQ(last_time_limit(f.calls.log), c.timeout_ms);
+    // The byte after the pause is a key of its own.
+    EXPECT_TRUE(f.keyboard->wait_for_key());
+    EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'8', 0}));
+  }
+}
+
+TEST(TerminalKeyboard, KeysQueuedBeforeRawInputAreReadAsTyped) {
+  struct Case {
+    const char* name;
+    tcflag_t input_flags;  // the modes the keys were queued under
+    std::string queued;    // what the terminal queued
+    std::string typed;     // the keys read
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"Enter queued as LF under ICRNL", ICRNL | IXON, "3.7\n", "3.7\r"},
+      {"no translation", 0, "3.7\n\r", "3.7\n\r"},
+      {"IGNCR keeps the LF of a CR LF Enter", IGNCR | ICRNL, "3.7\n", "3.7\r"},
+      {"INLCR with ICRNL swaps CR and LF", INLCR | ICRNL, "3\r\n", "3\n\r"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeKeyboard f;
+    f.calls.modes.c_iflag = c.input_flags;
+    f.calls.type(c.queued);
+    ASSERT_TRUE(f.keyboard->open_keyboard());
+    // Typed after raw input began: read as it comes, a line feed is Ctrl+J.
+    f.calls.type("\n\r");
+    std::string read;
+    while (const std::optional<KeyPress> key = f.keyboard->take_key()) {
+      read += static_cast<char>(key->character);
+    }
+    EXPECT_EQ(read, c.typed + "\n\r");
+  }
+}
+
+TEST(TerminalKeyboard, AnInputThatCannotTellItsQueueReadsEveryByteAsItComes) {
+  FakeKeyboard f;
+  f.calls.type("7\n");
+  f.calls.queued_input_eintr = 2;  // retried
+  ASSERT_TRUE(f.keyboard->open_keyboard());
+  EXPECT_EQ(f.calls.count("queued input"), 3u);
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'7', 0}));
+  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'\r', 0}));
+  f.keyboard->close_keyboard();
+
+  FakeKeyboard hung_up;
+  hung_up.calls.type("7\n");
+  hung_up.calls.queued_input_error = EIO;
+  ASSERT_TRUE(hung_up.keyboard->open_keyboard());
+  EXPECT_EQ(hung_up.keyboard->take_key(), (KeyPress{'7', 0}));
+  EXPECT_EQ(hung_up.keyboard->take_key(), (KeyPress{'\n', 0}));
+}
+
 TEST(TerminalKeyboard, EventsDuringAWaitReachTheProgramAndEndTheWait) {
   FakeKeyboard f;
   f.terminal->watch_events(FakeSystemCalls::kEvents);
@@ -241,6 +340,21 @@ TEST(TerminalKeyboard, EventsInsideAKeyWaitUntilTheKeyIsTaken) {
   EXPECT_EQ(f.events, 0);
   EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
   EXPECT_EQ(f.events, 1);
+}
+
+TEST(TerminalKeyboard, AnEventCutsTheLongWaitForTheRestOfAKeyShort) {
+  FakeKeyboard f;
+  f.terminal->watch_events(FakeSystemCalls::kEvents);
+  f.calls.type("\x1b[12;4");
+  f.calls.arrivals = {FakeSystemCalls::event(15), FakeSystemCalls::pause()};
+  // Its bytes were waited for with the long limit until the event came,
+  // then with the short one; cut short, the key was dropped.
+  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+  EXPECT_GE(f.calls.count("poll " + std::to_string(TerminalKeyboard::kRestTimeoutMs)), 1u);
+  EXPECT_EQ(last_time_limit(f.calls.log), TerminalKeyboard::kEscapeTimeoutMs);
+  EXPECT_EQ(f.events, 0);  // the key's bytes stay together ...
+  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+  EXPECT_EQ(f.events, 1);  // ... and the event goes on to the program at once after them
 }
 
 // Waits, with a deadline, until `fd` has a byte to read.
@@ -313,6 +427,32 @@ TEST(TerminalKeyboardOnAPty, DecodesKeysAndLeavesTheRestForTheNextReader) {
   char rest[8] = {};
   EXPECT_EQ(::read(pty.slave, rest, sizeof rest), 1);
   EXPECT_EQ(rest[0], '\r');
+}
+
+TEST(TerminalKeyboardOnAPty, KeysTypedInTheShellsModesAreReadAsTyped) {
+  Pty pty;
+  // The cooked modes of a shell: CR turned into LF, lines edited.
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(pty.slave, &cooked), 0);
+  cooked.c_iflag |= ICRNL;
+  cooked.c_lflag |= ICANON;
+  cooked.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &cooked), 0);
+  pty.type("3.7\r");
+  ASSERT_TRUE(readable_within(pty.slave, 5000));  // the whole line is queued
+
+  Terminal terminal(real_system_calls(), pty.slave, pty.slave);
+  TerminalKeyboard keyboard(terminal, nullptr);
+  ASSERT_TRUE(keyboard.open_keyboard());
+  pty.type("\n4");  // typed in raw input
+  std::string read;
+  while (read.size() < 6) {
+    const std::optional<KeyPress> key = read_key(keyboard);
+    ASSERT_TRUE(key.has_value());
+    read += static_cast<char>(key->character);
+  }
+  EXPECT_EQ(read, "3.7\r\n4");
+  keyboard.close_keyboard();
 }
 
 TEST(TerminalKeyboardOnAPty, AHangUpEndsTheInput) {
