@@ -15,7 +15,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 using test_support::quoted;
@@ -171,4 +171,4 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 }  // namespace
-}  // namespace e2e
+}  // namespace test_support
