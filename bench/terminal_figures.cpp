@@ -46,6 +46,17 @@
 #ifndef BOBTALE_LAUNCH
 #define BOBTALE_LAUNCH "bobtale_launch"
 #endif
+// The program in the other link form of the C++ run-time, and the names of
+// both forms for the figures.
+#ifndef BOBTALE_OTHER_RUNTIME_BINARY
+#define BOBTALE_OTHER_RUNTIME_BINARY "bobtale_other_runtime"
+#endif
+#ifndef BOBTALE_RUNTIME_FORM
+#define BOBTALE_RUNTIME_FORM "C++ run-time linked in"
+#endif
+#ifndef BOBTALE_OTHER_RUNTIME_FORM
+#define BOBTALE_OTHER_RUNTIME_FORM "C++ run-time shared"
+#endif
 
 namespace bench {
 namespace {
@@ -627,6 +638,9 @@ std::string shortest_ratio_goal(double shortest, const std::vector<double>& ncur
 int run_figures() {
   if (std::getenv("BOBTALE_BINARY") == nullptr) setenv("BOBTALE_BINARY", BOBTALE_DEFAULT_BINARY, 1);
   const std::string binary = std::getenv("BOBTALE_BINARY");
+  const char* other_binary_setting = std::getenv("BOBTALE_OTHER_RUNTIME_BINARY");
+  const std::string other_binary =
+      other_binary_setting ? other_binary_setting : BOBTALE_OTHER_RUNTIME_BINARY;
   // A child that dies must not end the benchmark through a write to its terminal.
   signal(SIGPIPE, SIG_IGN);
   TempDirectory directory;
@@ -637,6 +651,7 @@ int run_figures() {
 
   std::vector<double> start_up, cat_start_up, response, cat_response, ncurses_response;
   std::vector<double> launched, cat_launched, rss, cat_rss;
+  std::vector<double> other_launched, other_cat_launched, other_rss, other_cat_rss;
   std::vector<double> intro_bytes, result_bytes, fresh_intro_bytes, typed_bytes, intro_writes,
       result_writes;
   std::vector<double> ncurses_cleared, ncurses_typed, ncurses_fresh;
@@ -664,6 +679,8 @@ int run_figures() {
     const std::string launched_file =
         directory.file_with("launched-" + std::to_string(run), ours.output);
     const LaunchRun cat_run = run_launched(directory, {"cat", launched_file}, run);
+    const LaunchRun other = run_launched(directory, {other_binary}, run);
+    const LaunchRun other_cat = run_launched(directory, {"cat", launched_file}, run);
 
     start_up.push_back(program.start_up_us);
     cat_start_up.push_back(cat.start_up_us);
@@ -674,6 +691,10 @@ int run_figures() {
     cat_launched.push_back(cat_run.us);
     rss.push_back(static_cast<double>(ours.peak_rss_kb));
     cat_rss.push_back(static_cast<double>(cat_run.peak_rss_kb));
+    other_launched.push_back(other.us);
+    other_cat_launched.push_back(other_cat.us);
+    other_rss.push_back(static_cast<double>(other.peak_rss_kb));
+    other_cat_rss.push_back(static_cast<double>(other_cat.peak_rss_kb));
     intro_bytes.push_back(static_cast<double>(program.intro_bytes));
     result_bytes.push_back(static_cast<double>(program.result_bytes));
     fresh_intro_bytes.push_back(static_cast<double>(program.fresh_intro_bytes));
@@ -744,10 +765,16 @@ int run_figures() {
                cat_response, "us", 0, "cat of the same bytes", "<= 1.05 x");
   print_figure("start-up, exec to the complete introduction page (pty)", start_up, cat_start_up,
                "us", 0, "cat of the same bytes", "<= 1.0 x");
-  print_figure("start-up, fork to end from a small parent, input at its end", launched,
+  const std::string form = " (" BOBTALE_RUNTIME_FORM ")";
+  const std::string other_form = " (" BOBTALE_OTHER_RUNTIME_FORM ")";
+  print_figure("start-up, fork to end from a small parent, input at its end" + form, launched,
                cat_launched, "us", 0, "cat of the same bytes", "<= 1.0 x");
-  print_figure("peak resident memory (ru_maxrss, small parent)", rss, cat_rss, "KiB", 0, "cat",
-               "<= 1.1 x");
+  print_figure("peak resident memory (ru_maxrss, small parent)" + form, rss, cat_rss, "KiB", 0,
+               "cat", "<= 1.1 x");
+  print_figure("start-up, fork to end from a small parent, input at its end" + other_form,
+               other_launched, other_cat_launched, "us", 0, "cat of the same bytes", "<= 1.0 x");
+  print_figure("peak resident memory (ru_maxrss, small parent)" + other_form, other_rss,
+               other_cat_rss, "KiB", 0, "cat", "<= 1.1 x");
   std::fflush(stdout);
 
   const std::vector<IdleRun> idle = run_idle(kIdleRuns);

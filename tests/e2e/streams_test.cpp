@@ -225,5 +225,29 @@ TEST(LittleMemory, EveryLimitTooSmallToRunIsReportedNeverAborted) {
   EXPECT_GT(ran, 0);
 }
 
+TEST(LittleMemory, TheArgumentFormsReportItTooNeverAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
+#endif
+  for (const std::string arguments : {"3.7", "-t 3.7"}) {
+    int ran = 0;
+    for (int kib = 1000; kib <= 16000; kib += 200) {
+      SCOPED_TRACE(arguments + " at " + std::to_string(kib) + " KiB");
+      const ProgramRun run =
+          run_shell("ulimit -v " + std::to_string(kib) + "; exec \"$BOBTALE\" " + arguments);
+      if (run.status == ExitStatus::exited(127)) continue;
+      if (run.status == ExitStatus::exited(1)) {
+        EXPECT_EQ(run.err, "Program too big to fit in memory");
+        EXPECT_EQ(run.out, "");
+      } else {
+        EXPECT_EQ(run.status, ExitStatus::exited(0)) << run.err;
+        EXPECT_EQ(run.err, "");
+        ++ran;
+      }
+    }
+    EXPECT_GT(ran, 0) << arguments;
+  }
+}
+
 }  // namespace
 }  // namespace test_support
