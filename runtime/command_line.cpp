@@ -61,6 +61,7 @@ int print_answer(console::SystemCalls& calls, std::string_view text) {
     case console::WriteStatus::kWritten:
     case console::WriteStatus::kInterrupted: return kStatusDone;  // no events are watched
     case console::WriteStatus::kBrokenPipe: return kStatusPipeClosed;
+    case console::WriteStatus::kHungUp:
     case console::WriteStatus::kFailed: break;
   }
   const std::string report =

@@ -132,10 +132,11 @@ TEST(Terminal, ReadByteRetriesEintrAndEndsOnEndOfFileOrError) {
     int read_error;
     bool hung_up;
     ReadStatus status;
+    InputEnd end;  // a terminal's end of file is its hang-up
   };
-  for (const Case c : {Case{"end of file", 0, true, ReadStatus::kEndOfInput},
-                       Case{"EIO", EIO, false, ReadStatus::kError},
-                       Case{"EBADF", EBADF, false, ReadStatus::kError}}) {
+  for (const Case c : {Case{"end of file", 0, true, ReadStatus::kEnded, InputEnd::kHangUp},
+                       Case{"EIO", EIO, false, ReadStatus::kEnded, InputEnd::kReadError},
+                       Case{"EBADF", EBADF, false, ReadStatus::kEnded, InputEnd::kReadError}}) {
     FakeTerminal f;
     f.calls.type("q");
     f.calls.poll_eintr = 1;
@@ -147,6 +148,7 @@ TEST(Terminal, ReadByteRetriesEintrAndEndsOnEndOfFileOrError) {
     f.calls.hung_up = c.hung_up;
     if (c.read_error != 0) f.calls.type("r");
     EXPECT_EQ(f.terminal.read_byte(byte, -1), c.status) << c.name;
+    EXPECT_EQ(f.terminal.input_end(), c.end) << c.name;
     if (c.read_error != 0) {
       EXPECT_EQ(f.terminal.last_error(), c.read_error);
     }
@@ -234,14 +236,14 @@ TEST(Terminal, TheDestructorRestoresTheModes) {
 
 TEST(Terminal, WindowSizeFallsBackTo25By80) {
   FakeTerminal f;
-  EXPECT_EQ(f.terminal.window_size(), (WindowSize{25, 80}));
+  EXPECT_EQ(f.terminal.window_size(), (TerminalSize{25, 80}));
   f.calls.has_window = true;
   f.calls.window.ws_row = 0;  // a terminal that reports no size
   f.calls.window.ws_col = 0;
-  EXPECT_EQ(f.terminal.window_size(), (WindowSize{25, 80}));
+  EXPECT_EQ(f.terminal.window_size(), (TerminalSize{25, 80}));
   f.calls.window.ws_row = 24;
   f.calls.window.ws_col = 132;
-  EXPECT_EQ(f.terminal.window_size(), (WindowSize{24, 132}));
+  EXPECT_EQ(f.terminal.window_size(), (TerminalSize{24, 132}));
 }
 
 TEST(TerminalOnAPty, ReportsTheWindowSize) {
@@ -255,7 +257,7 @@ TEST(TerminalOnAPty, ReportsTheWindowSize) {
     Terminal terminal(real_system_calls(), slave, slave);
     EXPECT_TRUE(terminal.input_is_terminal());
     EXPECT_TRUE(terminal.output_is_terminal());
-    EXPECT_EQ(terminal.window_size(), (WindowSize{43, 101}));
+    EXPECT_EQ(terminal.window_size(), (TerminalSize{43, 101}));
   }
   ::close(master);
   ::close(slave);
