@@ -14,15 +14,6 @@
 namespace console {
 namespace {
 
-// Runs `call` again while it fails with EINTR.
-template <typename Call>
-auto retrying_eintr(Call call) {
-  for (;;) {
-    const auto result = call();
-    if (!(result < 0 && errno == EINTR)) return result;
-  }
-}
-
 // The system calls themselves.
 class RealSystemCalls final : public SystemCalls {
  public:
@@ -39,7 +30,7 @@ class RealSystemCalls final : public SystemCalls {
     termios modes{};
     const int result = retrying_eintr([&] { return ::tcgetattr(fd, &modes); });
     if (result == 0) return 1;
-    return errno == ENOTTY || errno == EINVAL ? 0 : -1;
+    return errno == ENOTTY ? 0 : -1;
   }
   int tcgetattr(int fd, termios* modes) override { return ::tcgetattr(fd, modes); }
   int tcsetattr(int fd, int action, const termios* modes) override {
@@ -49,7 +40,9 @@ class RealSystemCalls final : public SystemCalls {
   int in_foreground_group(int fd) override {
     const pid_t foreground = retrying_eintr([&] { return ::tcgetpgrp(fd); });
     if (foreground < 0) return -1;
-    return foreground == ::getpgrp() ? 1 : 0;
+    const pid_t own = retrying_eintr([] { return ::getpgrp(); });
+    if (own < 0) return -1;
+    return foreground == own ? 1 : 0;
   }
   int get_window_size(int fd, winsize* size) override { return ::ioctl(fd, TIOCGWINSZ, size); }
   SignalSet take_signals() override { return take_recorded_signals(); }
@@ -205,11 +198,15 @@ bool Terminal::restore_input_modes_now() { return restore_with(TCSANOW); }
 bool Terminal::restore_with(int action) {
   if (!raw_) return true;
   raw_ = false;
-  // Never TCSAFLUSH: keys typed and not taken stay for the shell.
-  if (retrying_eintr([&] { return calls_.tcsetattr(input_fd_, action, &saved_modes_); }) == 0) {
-    return true;
+  // Never TCSAFLUSH: keys typed and not taken stay for the shell. A drain
+  // that fails is tried once more without draining.
+  for (const int how : {action, TCSANOW}) {
+    if (retrying_eintr([&] { return calls_.tcsetattr(input_fd_, how, &saved_modes_); }) == 0) {
+      return true;
+    }
+    last_error_ = errno;
+    if (how == TCSANOW) break;
   }
-  last_error_ = errno;
   return false;
 }
 
@@ -348,8 +345,8 @@ void Terminal::give_back_unread_input() {
   if (unread == 0) return;
   // A pipe cannot take bytes back (ESPIPE): what it held is gone with the
   // program, as with any reader of a pipe.
-  [[maybe_unused]] const off_t position =
-      calls_.lseek(input_fd_, -static_cast<off_t>(unread), SEEK_CUR);
+  [[maybe_unused]] const off_t position = retrying_eintr(
+      [&] { return calls_.lseek(input_fd_, -static_cast<off_t>(unread), SEEK_CUR); });
 }
 
 bool Terminal::input_hung_up() { return input_is_terminal() && hung_up(input_fd_); }
@@ -368,8 +365,9 @@ Terminal::OutputWait Terminal::wait_for_output() {
     if (result < 0) {
       // Interrupted: the caller looks at the signals.
       if (errno == EINTR || errno == EAGAIN) return OutputWait::kSignal;
-      last_error_ = errno;
-      return OutputWait::kFailed;
+      // The wait failed, not the output: the write itself, blocking, tells
+      // whether the output takes the bytes.
+      return OutputWait::kReady;
     }
     if (count == 2 && fds[1].revents != 0 && drain_events()) return OutputWait::kSignal;
     if (fds[0].revents != 0) return OutputWait::kReady;
@@ -409,11 +407,7 @@ WriteStatus Terminal::write_rest(std::string_view& rest, WriteRule rule) {
     // A signal first, then room on the output: a signal that came while a
     // write was blocked is weighed before the rest is written.
     if (stops_write(rule)) return WriteStatus::kInterrupted;
-    switch (wait_for_output()) {
-      case OutputWait::kFailed: return write_failure(last_error_);
-      case OutputWait::kSignal: continue;
-      case OutputWait::kReady: break;
-    }
+    if (wait_for_output() == OutputWait::kSignal) continue;
     const ssize_t count = calls_.write(output_fd_, rest.data(), rest.size());
     if (count > 0) {
       rest.remove_prefix(static_cast<std::size_t>(count));
@@ -453,7 +447,8 @@ StandardDescriptors reopen_closed_standard_descriptors(SystemCalls& calls) {
   StandardDescriptors found;
   bool* closed[] = {&found.input_closed, &found.output_closed, &found.error_closed};
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (calls.fcntl(fd, F_GETFD, 0) != -1 || errno != EBADF) continue;
+    if (retrying_eintr([&] { return calls.fcntl(fd, F_GETFD, 0); }) != -1 || errno != EBADF)
+      continue;
     *closed[fd] = true;
     // The lowest free descriptor is this one: 0 to fd - 1 are open by now.
     const int opened = retrying_eintr([&] { return calls.open("/dev/null", O_RDWR | O_CLOEXEC); });
@@ -462,7 +457,7 @@ StandardDescriptors reopen_closed_standard_descriptors(SystemCalls& calls) {
       calls.close(opened);
     } else if (opened == fd) {
       // Close-on-exec is for the program's own descriptors, not this one.
-      calls.fcntl(fd, F_SETFD, 0);
+      retrying_eintr([&] { return calls.fcntl(fd, F_SETFD, 0); });
     }
   }
   return found;
@@ -487,8 +482,11 @@ const char* check_standard_streams(const StandardDescriptors& found, SystemCalls
   // clang-format on
   for (const Stream& stream : kStreams) {
     struct stat status {};
-    if (calls.fstat(stream.fd, &status) == 0 && S_ISDIR(status.st_mode)) return stream.directory;
-    const int flags = calls.fcntl(stream.fd, F_GETFL, 0);
+    if (retrying_eintr([&] { return calls.fstat(stream.fd, &status); }) == 0 &&
+        S_ISDIR(status.st_mode)) {
+      return stream.directory;
+    }
+    const int flags = retrying_eintr([&] { return calls.fcntl(stream.fd, F_GETFL, 0); });
     if (flags != -1 && (flags & O_ACCMODE) == stream.unusable_mode) return stream.wrong_mode;
   }
   return nullptr;

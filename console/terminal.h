@@ -38,7 +38,7 @@ class SystemCalls {
   virtual int poll(pollfd* fds, nfds_t count, int timeout_ms) = 0;
   virtual off_t lseek(int fd, off_t offset, int whence) = 0;
   // 1 for a terminal, 0 for none; the real call retries EINTR and reports
-  // any failure but ENOTTY and EINVAL as -1.
+  // any failure but ENOTTY as -1.
   virtual int isatty(int fd) = 0;
   virtual int tcgetattr(int fd, termios* modes) = 0;
   virtual int tcsetattr(int fd, int action, const termios* modes) = 0;
@@ -66,6 +66,16 @@ class SystemCalls {
 
 // The process's real system calls.
 SystemCalls& real_system_calls();
+
+// Runs `call` again while it fails with EINTR: for every call that a signal
+// may interrupt without harm.
+template <typename Call>
+auto retrying_eintr(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (!(result < 0 && errno == EINTR)) return result;
+  }
+}
 
 // The line of an I/O failure on standard error, the one form of every such
 // line: "bobtale: <what> error: <reason>\n".
@@ -146,8 +156,9 @@ class Terminal {
   bool enter_raw_input();
 
   // Gives the input back in exactly the saved modes, letting pending output
-  // drain and keeping unread input; EINTR is retried. Returns false when the
-  // terminal refused (errno in last_error). Idempotent.
+  // drain and keeping unread input; EINTR is retried, and a drain that fails
+  // is tried again without draining. Returns false when the terminal refused
+  // (errno in last_error). Idempotent.
   bool restore_input_modes();
   // The same without waiting for pending output, for an output that does
   // not drain.
@@ -229,8 +240,9 @@ class Terminal {
   bool drain_events();
   // Whether a signal stops a write under `rule`.
   bool stops_write(WriteRule rule);
-  // Waits until the output takes more bytes or a signal arrives.
-  enum class OutputWait { kReady, kSignal, kFailed };
+  // Waits until the output takes more bytes (or the wait cannot tell) or a
+  // signal arrives.
+  enum class OutputWait { kReady, kSignal };
   OutputWait wait_for_output();
   // Why the output failed with `error`: a hang-up, a broken pipe, or else.
   WriteStatus write_failure(int error);

@@ -102,7 +102,7 @@ SignalSet take_recorded_signals() {
 
 int TerminalSignals::install() {
   int fds[2];
-  if (calls_.pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return errno;
+  if (retrying_eintr([&] { return calls_.pipe2(fds, O_NONBLOCK | O_CLOEXEC); }) != 0) return errno;
   events_fd_ = fds[0];
   pipe_write_fd = fds[1];
   // Without SA_RESTART: a blocked write or read returns when a signal
@@ -129,7 +129,9 @@ int TerminalSignals::install() {
     crash.sa_handler = on_crash;
     sigemptyset(&crash.sa_mask);
     crash.sa_flags = SA_RESETHAND;
-    for (const int signal_number : kCrashSignals) calls_.sigaction(signal_number, &crash, nullptr);
+    for (const int signal_number : kCrashSignals) {
+      retrying_eintr([&] { return calls_.sigaction(signal_number, &crash, nullptr); });
+    }
   }
   return 0;
 }
@@ -152,15 +154,15 @@ void TerminalSignals::stop_process() {
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   struct sigaction recording {};
-  calls_.sigaction(SIGTSTP, &stop, &recording);
+  retrying_eintr([&] { return calls_.sigaction(SIGTSTP, &stop, &recording); });
   sigset_t suspend;
   sigemptyset(&suspend);
   sigaddset(&suspend, SIGTSTP);
   sigset_t previous;
-  calls_.sigprocmask(SIG_UNBLOCK, &suspend, &previous);
+  retrying_eintr([&] { return calls_.sigprocmask(SIG_UNBLOCK, &suspend, &previous); });
   calls_.raise(SIGTSTP);  // stops here until SIGCONT
-  calls_.sigprocmask(SIG_SETMASK, &previous, nullptr);
-  calls_.sigaction(SIGTSTP, &recording, nullptr);
+  retrying_eintr([&] { return calls_.sigprocmask(SIG_SETMASK, &previous, nullptr); });
+  retrying_eintr([&] { return calls_.sigaction(SIGTSTP, &recording, nullptr); });
 }
 
 }  // namespace console

@@ -79,6 +79,9 @@ class Frame final : app::ResultPageWatcher {
   console::SystemCalls& calls_;
   console::TextScreen screen_;
   console::Terminal terminal_;
+  // Whether input and output are terminals, asked once, before the keyboard
+  // is built on the answer; 0, or the errno of a descriptor that cannot tell.
+  int identify_error_;
   console::TerminalSignals signals_;
   console::TerminalKeyboard keyboard_;
   console::DrawnTerminal drawn_;
@@ -93,6 +96,7 @@ class Frame final : app::ResultPageWatcher {
 Frame::Frame()
     : calls_(console::real_system_calls()),
       terminal_(calls_),
+      identify_error_(terminal_.identify()),
       signals_(calls_),
       keyboard_(
           terminal_, [this] { flush(); }, [this] { act_on_signals(); }),
@@ -125,7 +129,9 @@ void Frame::act_on_signals() {
   } else if (response.retake) {
     // Continued after a stop that was not ours: the terminal may show
     // anything and be in any mode.
-    if (!keyboard_.close_keyboard()) end_after_io_error("terminal modes", terminal_.last_error());
+    if (!terminal_.restore_input_modes()) {
+      end_after_io_error("terminal modes", terminal_.last_error());
+    }
     holds_terminal_ = false;
     take_terminal();
   } else if (response.repaint) {
@@ -150,8 +156,8 @@ console::WriteStatus Frame::give_terminal_back() {
   holds_terminal_ = false;
   signals_.set_crash_restore(-1, nullptr, -1, false);
   // The modes without waiting for output that does not drain.
-  const bool restored =
-      terminal_.output_ready() ? keyboard_.close_keyboard() : keyboard_.close_keyboard_now();
+  const bool restored = terminal_.output_ready() ? terminal_.restore_input_modes()
+                                                 : terminal_.restore_input_modes_now();
   if (!restored) end_after_io_error("terminal modes", terminal_.last_error());
   return status;
 }
@@ -194,7 +200,8 @@ void Frame::take_terminal() {
     if (!started_) fail_start(console::error_line("terminal modes", error));
     end_after_io_error("terminal modes", error);
   }
-  holds_terminal_ = true;
+  // Plain pages from a pipe take no terminal at all.
+  holds_terminal_ = terminal_.input_is_terminal() || output_->drawn();
   signals_.set_crash_restore(terminal_.input_fd(), terminal_.saved_input_modes(),
                              terminal_.output_fd(), output_->drawn());
   output_->terminal_changed(terminal_.window_size());
@@ -300,7 +307,7 @@ bool wants_plain_pages(const console::Terminal& terminal) {
 }
 
 void Frame::run() {
-  if (const int error = terminal_.identify()) fail_start(console::error_line("terminal", error));
+  if (identify_error_ != 0) fail_start(console::error_line("terminal", identify_error_));
   if (wants_plain_pages(terminal_)) output_ = &plain_;
   set_error_end(&throw_raised_error);
   // Handlers first: a signal from now on restores the terminal.
