@@ -187,8 +187,25 @@ bool Terminal::enter_raw_input() {
     retrying_eintr([&] { return calls_.tcsetattr(input_fd_, TCSANOW, &saved_modes_); });
     return false;
   }
+  raw_modes_ = raw;
   raw_ = true;
   return true;
+}
+
+bool Terminal::take_input_afresh() {
+  if (!raw_) return enter_raw_input();
+  termios now{};
+  if (retrying_eintr([&] { return calls_.tcgetattr(input_fd_, &now); }) != 0) {
+    last_error_ = errno;
+    return false;
+  }
+  // Still in the program's raw input: nobody changed the modes meanwhile.
+  const bool unchanged = now.c_iflag == raw_modes_.c_iflag && now.c_lflag == raw_modes_.c_lflag &&
+                         now.c_cc[VMIN] == raw_modes_.c_cc[VMIN] &&
+                         now.c_cc[VTIME] == raw_modes_.c_cc[VTIME];
+  if (unchanged) return true;
+  raw_ = false;
+  return enter_raw_input();
 }
 
 bool Terminal::restore_input_modes() { return restore_with(TCSADRAIN); }

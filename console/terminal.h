@@ -155,6 +155,12 @@ class Terminal {
   // read or set (errno in last_error; 0 for no terminal).
   bool enter_raw_input();
 
+  // After a stop that was not the program's own: when the modes are no
+  // longer the raw input it set (the shell put its own back), saves them
+  // afresh and enters raw input again; otherwise changes nothing, so that
+  // no key typed meanwhile meets the cooked modes. False as enter_raw_input.
+  bool take_input_afresh();
+
   // Gives the input back in exactly the saved modes, letting pending output
   // drain and keeping unread input; EINTR is retried, and a drain that fails
   // is tried again without draining. Returns false when the terminal refused
@@ -260,6 +266,7 @@ class Terminal {
   std::optional<bool> input_terminal_;
   std::optional<bool> output_terminal_;
   termios saved_modes_{};
+  termios raw_modes_{};  // the raw input last set
   bool has_saved_modes_ = false;
   bool raw_ = false;
   int last_error_ = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "app/calculation_cycle.h"
@@ -67,6 +68,8 @@ class Frame final : app::ResultPageWatcher {
   [[noreturn]] void fail_start(std::string_view line);
   [[noreturn]] void end_after_write_failure(console::WriteStatus status);
   [[noreturn]] void end_after_io_error(const char* what, int error_number);
+  // Keeps the line that the end writes on standard error.
+  void report(const std::string& line);
   // The end: the output's hand-back, the modes restored, unused input handed
   // back, and the process ended with `exit_status` (or 1 when the hand-back
   // failed an end that was no failure).
@@ -89,6 +92,7 @@ class Frame final : app::ResultPageWatcher {
   console::ScreenOutput* output_ = &drawn_;
   app::CycleState cycle_;
   bool holds_terminal_ = false;
+  std::string report_;    // the failure the end tells on standard error
   bool started_ = false;  // the terminal was taken at the start
   bool ending_ = false;
 };
@@ -101,7 +105,9 @@ Frame::Frame()
       keyboard_(
           terminal_, [this] { flush(); }, [this] { act_on_signals(); }),
       drawn_(terminal_),
-      plain_(terminal_) {}
+      plain_(terminal_) {
+  report_.reserve(256);
+}
 
 void Frame::flush() {
   for (;;) {
@@ -129,11 +135,12 @@ void Frame::act_on_signals() {
   } else if (response.retake) {
     // Continued after a stop that was not ours: the terminal may show
     // anything and be in any mode.
-    if (!terminal_.restore_input_modes()) {
+    wait_for_foreground();
+    if (!terminal_.take_input_afresh())
       end_after_io_error("terminal modes", terminal_.last_error());
-    }
-    holds_terminal_ = false;
-    take_terminal();
+    signals_.set_crash_restore(terminal_.input_fd(), terminal_.saved_input_modes(),
+                               terminal_.output_fd(), output_->drawn());
+    output_->terminal_changed(terminal_.window_size());
   } else if (response.repaint) {
     output_->terminal_changed(terminal_.window_size());
   }
@@ -220,7 +227,7 @@ int Frame::write_failure_status(console::WriteStatus status) {
     case console::WriteStatus::kInterrupted: return kExitNormal;
     case console::WriteStatus::kFailed: break;
   }
-  console::write_to_standard_error(calls_, console::error_line("write", terminal_.last_error()));
+  report(console::error_line("write", terminal_.last_error()));
   return kExitFailure;
 }
 
@@ -229,8 +236,13 @@ void Frame::end_after_write_failure(console::WriteStatus status) {
 }
 
 void Frame::end_after_io_error(const char* what, int error_number) {
-  console::write_to_standard_error(calls_, console::error_line(what, error_number));
+  report(console::error_line(what, error_number));
   end(kExitFailure);
+}
+
+void Frame::report(const std::string& line) {
+  // The first failure is the one told.
+  if (report_.empty()) report_ = line;
 }
 
 void Frame::end(int exit_status, bool ending_signal) {
@@ -263,10 +275,11 @@ void Frame::end(int exit_status, bool ending_signal) {
   // failure already (a hung-up terminal takes no output either).
   if (output_->dead() && exit_status == kExitNormal) exit_status = write_failure_status(written);
   if (!restored && terminal_.input_is_terminal()) {
-    console::write_to_standard_error(calls_,
-                                     console::error_line("terminal modes", terminal_.last_error()));
+    report(console::error_line("terminal modes", terminal_.last_error()));
     if (exit_status == kExitNormal) exit_status = kExitFailure;
   }
+  // Told after the hand-back, so that the line stands below the page.
+  console::write_to_standard_error(calls_, report_);
   std::_Exit(exit_status);
 }
 
@@ -279,7 +292,7 @@ int Frame::input_end_status() {
     case console::InputEnd::kHangUp: return kExitHangUp;
     case console::InputEnd::kReadError:
       if (terminal_.input_hung_up()) return kExitHangUp;
-      console::write_to_standard_error(calls_, console::error_line("read", terminal_.last_error()));
+      report(console::error_line("read", terminal_.last_error()));
       return kExitFailure;
     case console::InputEnd::kOpen:
     case console::InputEnd::kEnded: break;

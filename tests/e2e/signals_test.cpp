@@ -69,6 +69,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, BlockedOutput,
                          test_support::named_by(&EndingCase::name));
 // clang-format on
 
+TEST(BlockedOutputAtHangUp, EndsWith129) {
+  // The write fails (EIO) as the terminal goes; its SIGHUP, on its way,
+  // decides the end all the same.
+  for (int run = 0; run < 3; ++run) {
+    PtySession session;
+    ASSERT_TRUE(wait_for_prompt(session));
+    ASSERT_TRUE(block_the_output(session));
+    session.close_master();
+    EXPECT_EQ(session.wait_exit_unread(), ExitStatus::exited(128 + SIGHUP)) << "run " << run;
+  }
+}
+
 TEST(BlockedOutputAtSuspend, HandsTheModesBackAndStops) {
   PtySession session;
   ASSERT_TRUE(wait_for_prompt(session));
