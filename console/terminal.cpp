@@ -241,6 +241,10 @@ const SignalSet& Terminal::pending_signals() {
 }
 
 SignalSet Terminal::take_signals() {
+  // The bytes of the signals taken are read too, so that they wake nothing
+  // later; a signal recorded after this read is still in the record, which
+  // every wait looks at first.
+  if (event_fd_ >= 0) drain_events();
   const SignalSet taken = pending_signals();
   pending_ = SignalSet();
   woke_ = false;

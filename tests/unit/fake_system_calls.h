@@ -1,6 +1,8 @@
 // A scripted stand-in for the terminal layer's system calls: bytes waiting
 // on the input, bytes that arrive only while the caller waits, pauses,
-// hang-ups, events, and injected EINTR, short writes and failures.
+// hang-ups, events and signals, an output that takes nothing until it is
+// discarded or let go, and injected EINTR, short writes and failures. What
+// is written is kept per descriptor.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,13 +28,26 @@ class FakeSystemCalls final : public SystemCalls {
   // Something that happens while the caller waits in poll (timeout not 0),
   // in order.
   struct Arrival {
-    enum class Kind { kBytes, kPause, kHangUp, kEvent } kind;
+    enum class Kind { kBytes, kPause, kHangUp, kEvent, kSignal, kOutputFree } kind;
     std::string data;
   };
   static Arrival bytes(std::string data) { return {Arrival::Kind::kBytes, std::move(data)}; }
   static Arrival pause() { return {Arrival::Kind::kPause, {}}; }
   static Arrival hang_up() { return {Arrival::Kind::kHangUp, {}}; }
   static Arrival event(char code) { return {Arrival::Kind::kEvent, std::string(1, code)}; }
+  // A signal: recorded as the handler records it, and its byte on the
+  // self-pipe.
+  static Arrival signal(int number) {
+    return {Arrival::Kind::kSignal, std::string(1, static_cast<char>(number))};
+  }
+  // The blocked output takes bytes again.
+  static Arrival output_free() { return {Arrival::Kind::kOutputFree, {}}; }
+
+  // Records a signal now, as its handler would.
+  void deliver(int number) {
+    recorded.add(number);
+    event_pipe += static_cast<char>(number);
+  }
 
   FakeSystemCalls() {
     modes.c_iflag = ICRNL | IXON | BRKINT;
@@ -87,7 +103,16 @@ class FakeSystemCalls final : public SystemCalls {
   }
 
   ssize_t write(int fd, const void* data, std::size_t size) override {
-    EXPECT_EQ(fd, kOutput);
+    ++writes;
+    // A signal that arrives while this write is under way: the write takes
+    // what it takes, then the handler has run.
+    if (const auto at = signal_at_write.find(writes); at != signal_at_write.end()) {
+      deliver(at->second);
+    }
+    if (output_blocked && fd == kOutput) {
+      errno = EAGAIN;
+      return -1;
+    }
     if (write_eintr > 0) {
       --write_eintr;
       errno = EINTR;
@@ -107,7 +132,7 @@ class FakeSystemCalls final : public SystemCalls {
       n = std::min(n, write_limits.front());
       write_limits.pop_front();
     }
-    output.append(static_cast<const char*>(data), n);
+    (fd == kOutput ? output : written[fd]).append(static_cast<const char*>(data), n);
     return static_cast<ssize_t>(n);
   }
 
@@ -128,7 +153,7 @@ class FakeSystemCalls final : public SystemCalls {
         } else if (fds[i].fd == kEvents) {
           if (!event_pipe.empty()) fds[i].revents |= POLLIN;
         } else if (fds[i].fd == kOutput) {
-          fds[i].revents |= POLLOUT;
+          if (!output_blocked) fds[i].revents |= POLLOUT;
         }
         if (fds[i].revents != 0) ++ready;
       }
@@ -149,6 +174,8 @@ class FakeSystemCalls final : public SystemCalls {
           break;
         case Arrival::Kind::kHangUp: hung_up = true; break;
         case Arrival::Kind::kEvent: event_pipe += next.data; break;
+        case Arrival::Kind::kSignal: deliver(static_cast<unsigned char>(next.data[0])); break;
+        case Arrival::Kind::kOutputFree: output_blocked = false; break;
       }
     }
   }
@@ -168,7 +195,15 @@ class FakeSystemCalls final : public SystemCalls {
     EXPECT_EQ(fd, kOutput);
     EXPECT_EQ(queue, TCOFLUSH);
     log.push_back("tcflush");
+    // What the terminal had not taken is gone: there is room again.
+    output_blocked = false;
     return 0;
+  }
+
+  SignalSet take_signals() override {
+    const SignalSet taken = recorded;
+    recorded = SignalSet();
+    return taken;
   }
 
   int in_foreground_group(int fd) override {
@@ -223,6 +258,7 @@ class FakeSystemCalls final : public SystemCalls {
   int read_eintr = 0;  // reads still to fail with EINTR
   int read_error = 0;  // errno of every read, 0 for none
   std::string event_pipe;
+  SignalSet recorded;  // the signals arrived and not yet taken
 
   // The modes of the fake terminal and the tcsetattr actions used.
   termios modes{};
@@ -230,8 +266,12 @@ class FakeSystemCalls final : public SystemCalls {
   int tcgetattr_error = 0;
   int tcsetattr_eintr = 0;
 
-  // The output.
+  // The output: standard output, and every other descriptor written to.
   std::string output;
+  std::map<int, std::string> written;
+  bool output_blocked = false;           // takes nothing until discarded or let go
+  int writes = 0;                        // write calls so far
+  std::map<int, int> signal_at_write;    // write number (from 1) -> signal arriving in it
   std::deque<std::size_t> write_limits;  // the most each next write takes
   int write_eintr = 0;
   int write_eagain = 0;  // writes still to find the output full
