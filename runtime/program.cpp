@@ -65,6 +65,12 @@ class Frame final : app::ResultPageWatcher {
   // and the whole screen drawn anew at the next flush.
   void take_terminal();
   void wait_for_foreground();
+  // The one resize-and-repaint: the terminal's size read afresh and the
+  // whole screen drawn anew at the next flush.
+  void draw_anew();
+  // What a crash puts back: the modes saved last, the reset string while
+  // drawn.
+  void guard_crashes();
   [[noreturn]] void fail_start(std::string_view line);
   [[noreturn]] void end_after_write_failure(console::WriteStatus status);
   [[noreturn]] void end_after_io_error(const char* what, int error_number);
@@ -138,11 +144,10 @@ void Frame::act_on_signals() {
     wait_for_foreground();
     if (!terminal_.take_input_afresh())
       end_after_io_error("terminal modes", terminal_.last_error());
-    signals_.set_crash_restore(terminal_.input_fd(), terminal_.saved_input_modes(),
-                               terminal_.output_fd(), output_->drawn());
-    output_->terminal_changed(terminal_.window_size());
+    guard_crashes();
+    draw_anew();
   } else if (response.repaint) {
-    output_->terminal_changed(terminal_.window_size());
+    draw_anew();
   }
 }
 
@@ -155,7 +160,7 @@ console::WriteStatus Frame::give_terminal_back() {
     if (terminal_.output_ready()) {
       status = output_->hand_back(screen_, false);
     } else {
-      output_->terminal_changed(terminal_.window_size());
+      draw_anew();
     }
   }
   // An ending signal while the hand-back was blocked ends the program.
@@ -209,9 +214,15 @@ void Frame::take_terminal() {
   }
   // Plain pages from a pipe take no terminal at all.
   holds_terminal_ = terminal_.input_is_terminal() || output_->drawn();
+  guard_crashes();
+  draw_anew();
+}
+
+void Frame::draw_anew() { output_->terminal_changed(terminal_.window_size()); }
+
+void Frame::guard_crashes() {
   signals_.set_crash_restore(terminal_.input_fd(), terminal_.saved_input_modes(),
                              terminal_.output_fd(), output_->drawn());
-  output_->terminal_changed(terminal_.window_size());
 }
 
 void Frame::fail_start(std::string_view line) {
