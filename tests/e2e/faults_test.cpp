@@ -75,6 +75,16 @@ class Trace {
   std::vector<std::string> lines_;
 };
 
+// Whether strace can trace here at all (ptrace may be refused).
+bool strace_traces() {
+  static const bool traces =
+      std::system((std::string(kStrace) + " -qq -o /dev/null /bin/true 2>/dev/null").c_str()) == 0;
+  return traces;
+}
+
+#define SKIP_WITHOUT_STRACE() \
+  if (!strace_traces()) GTEST_SKIP() << "strace cannot trace here"
+
 std::string trace_file() {
   char path[] = "/tmp/bobtale-trace-XXXXXX";
   const int fd = mkstemp(path);
@@ -147,6 +157,7 @@ void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 class SignalAtAPoint : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalAtAPoint, LeavesTheHandBackComplete) {
+  SKIP_WITHOUT_STRACE();
   const SignalCase& c = GetParam();
   const int n = terminal_occurrence(c.keys, c.point);
   ASSERT_GT(n, 0) << "the traced run has no " << c.point.line;
@@ -217,6 +228,7 @@ bool screen_shows(const PtySession& session, const std::string& line) {
 }
 
 TEST_P(ErrorAtAPoint, IsRetriedOrReported) {
+  SKIP_WITHOUT_STRACE();
   const ErrorCase& c = GetParam();
   const int n = terminal_occurrence(c.keys, c.point);
   ASSERT_GT(n, 0) << "the traced run has no " << c.point.line;
@@ -278,6 +290,7 @@ class PipeFault : public testing::TestWithParam<PipeCase> {};
 constexpr const char* kPipeKeys = "3.7\n 7\nq";
 
 TEST_P(PipeFault, LeavesThePagesAsWithoutIt) {
+  SKIP_WITHOUT_STRACE();
   const PipeCase& c = GetParam();
   RunOptions options;
   options.input = kPipeKeys;
@@ -315,6 +328,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A crash while the output is plain: not one byte of the terminal's reset.
 TEST(CrashSignal, WritesNothingIntoPlainOutput) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer takes the crash signals itself";
+#endif
   // The signal goes once the handlers are in place (SIGSEGV caught).
   const ProgramRun run = run_shell(
       "f=$(mktemp); \"$BOBTALE\" > \"$f\" < /dev/zero & p=$!; "
