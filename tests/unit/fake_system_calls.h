@@ -5,13 +5,17 @@
 // is written is kept per descriptor.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -200,6 +204,66 @@ class FakeSystemCalls final : public SystemCalls {
     return 0;
   }
 
+  // The standard descriptors: closed ones, and what fstat and F_GETFL say.
+  int fcntl(int fd, int command, int argument) override {
+    log.push_back("fcntl " + std::to_string(fd));
+    if (fcntl_eintr > 0) {
+      --fcntl_eintr;
+      errno = EINTR;
+      return -1;
+    }
+    if (closed_fds.count(fd) != 0) {
+      errno = EBADF;
+      return -1;
+    }
+    if (command == F_GETFL) return access_modes.count(fd) != 0 ? access_modes[fd] : O_RDWR;
+    if (command == F_SETFD) cloexec[fd] = argument != 0;
+    return 0;
+  }
+  int open(const char* path, int flags) override {
+    log.push_back(std::string("open ") + path);
+    // The lowest free descriptor, as the kernel gives it.
+    const int fd = closed_fds.empty() ? 10 : *closed_fds.begin();
+    closed_fds.erase(fd);
+    cloexec[fd] = (flags & O_CLOEXEC) != 0;
+    return fd;
+  }
+  int dup2(int fd, int target) override {
+    log.push_back("dup2 " + std::to_string(fd) + " " + std::to_string(target));
+    closed_fds.erase(target);
+    return target;
+  }
+  int close(int fd) override {
+    log.push_back("close " + std::to_string(fd));
+    closed_fds.insert(fd);
+    return 0;
+  }
+  int fstat(int fd, struct stat* status) override {
+    *status = {};
+    status->st_mode = directories.count(fd) != 0 ? S_IFDIR : S_IFCHR;
+    return 0;
+  }
+
+  // Signal handling: what is installed, and the self-pipe.
+  int sigaction(int number, const struct sigaction* action, struct sigaction* previous) override {
+    if (previous != nullptr) {
+      *previous = {};
+      previous->sa_handler = handlers.count(number) != 0 ? handlers[number] : SIG_DFL;
+    }
+    if (action != nullptr) handlers[number] = action->sa_handler;
+    return 0;
+  }
+  int pipe2(int fds[2], int) override {
+    if (pipe_eintr > 0) {
+      --pipe_eintr;
+      errno = EINTR;
+      return -1;
+    }
+    fds[0] = kEvents;
+    fds[1] = kEvents + 1;
+    return 0;
+  }
+
   SignalSet take_signals() override {
     const SignalSet taken = recorded;
     recorded = SignalSet();
@@ -276,6 +340,14 @@ class FakeSystemCalls final : public SystemCalls {
   int write_eintr = 0;
   int write_eagain = 0;  // writes still to find the output full
   int write_error = 0;
+
+  std::set<int> closed_fds;
+  std::set<int> directories;
+  std::map<int, int> access_modes;  // F_GETFL's O_ACCMODE part per descriptor
+  std::map<int, bool> cloexec;
+  int fcntl_eintr = 0;
+  std::map<int, void (*)(int)> handlers;
+  int pipe_eintr = 0;
 
   bool seekable = false;
   int foreground = 1;  // 1 in the foreground, 0 in the background, -1 cannot tell
