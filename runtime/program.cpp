@@ -55,7 +55,8 @@ class Frame final : app::ResultPageWatcher {
   // stops is followed by acting on the signal and the next try.
   void flush();
   void result_page_waits() override;
-  // Takes the signals that arrived, decides, and acts; never draws.
+  // Takes the signals that arrived, decides, and acts; never draws the
+  // screen (a suspend writes only the hand-back).
   void act_on_signals();
   SignalState state() const;
   void suspend();
