@@ -9,11 +9,13 @@
 
 namespace console {
 
-// How the input stands once no key will come any more.
+// How the input stands: open, or why no key will come any more. The one
+// account of the input's end, from the terminal layer up to the cycle.
 enum class InputEnd {
-  kOpen,   // keys may still come
-  kEnded,  // the input ended in order (the end of a pipe or a file)
-  kLost,   // the input broke off (a hang-up or a read error)
+  kOpen,       // keys may still come
+  kEnded,      // the input ended in order (the end of a pipe or a file)
+  kHangUp,     // the terminal hung up
+  kReadError,  // a read, or the wait for one, failed
 };
 
 class KeySource {

@@ -30,31 +30,23 @@ bool TerminalKeyboard::open_keyboard() {
   return true;
 }
 
-void TerminalKeyboard::close_keyboard() {
-  terminal_.restore_input_modes();
+bool TerminalKeyboard::close_keyboard() {
+  const bool restored = terminal_.restore_input_modes();
   terminal_.give_back_unread_input();
+  return restored;
 }
 
-void TerminalKeyboard::close_keyboard_now() {
-  terminal_.restore_input_modes_now();
+bool TerminalKeyboard::close_keyboard_now() {
+  const bool restored = terminal_.restore_input_modes_now();
   terminal_.give_back_unread_input();
-}
-
-InputEnd TerminalKeyboard::input_end() const {
-  switch (end_cause_) {
-    case InputEndCause::kNone: return InputEnd::kOpen;
-    case InputEndCause::kEndOfPipe: return InputEnd::kEnded;
-    case InputEndCause::kHangUp:
-    case InputEndCause::kReadError: return InputEnd::kLost;
-  }
-  return InputEnd::kLost;
+  return restored;
 }
 
 std::optional<KeyPress> TerminalKeyboard::take_key() {
   dispatch_events();
   KeyPress key;
   if (decoder_.take_ready(key)) return key;
-  if (end_cause_ != InputEndCause::kNone) return std::nullopt;
+  if (input_end() != InputEnd::kOpen) return std::nullopt;
   for (;;) {
     // The first byte of a key only when it is there now; the rest of a
     // started key as it arrives. Events that came meanwhile (a signal to act
@@ -74,9 +66,7 @@ std::optional<KeyPress> TerminalKeyboard::take_key() {
         if (!inside_key) return std::nullopt;
         if (decoder_.settle(key)) return key;
         continue;  // a broken sequence was dropped; a key may follow it
-      case ReadStatus::kEndOfInput:
-      case ReadStatus::kError:
-        end_input(status);
+      case ReadStatus::kEnded:
         if (decoder_.settle(key)) return key;  // the last key before the end
         return std::nullopt;
     }
@@ -96,13 +86,13 @@ bool TerminalKeyboard::wait_for_key() {
   dispatch_events();
   // A key already decoded, or one whose rest take_key will settle.
   if (decoder_.has_ready() || decoder_.pending()) return true;
-  if (end_cause_ != InputEndCause::kNone) return false;
+  if (input_end() != InputEnd::kOpen) return false;
   if (before_wait_) before_wait_();
   switch (terminal_.wait_for_input(-1)) {
     case InputStatus::kReady:
     case InputStatus::kTimedOut: return true;
     case InputStatus::kEvents: dispatch_events(); return true;
-    case InputStatus::kEndOfInput: end_input(ReadStatus::kEndOfInput); return false;
+    case InputStatus::kEnded: return false;
   }
   return true;
 }
@@ -111,16 +101,6 @@ bool TerminalKeyboard::wait_for_key() {
 void TerminalKeyboard::dispatch_events() {
   if (!terminal_.take_events()) return;
   if (on_events_) on_events_();
-}
-
-// Notes why no key will come any more: the end of a pipe, or a terminal's
-// hang-up (its end of input) or read error.
-void TerminalKeyboard::end_input(ReadStatus status) {
-  if (status == ReadStatus::kError) {
-    end_cause_ = InputEndCause::kReadError;
-  } else {
-    end_cause_ = pipe_ ? InputEndCause::kEndOfPipe : InputEndCause::kHangUp;
-  }
 }
 
 }  // namespace console

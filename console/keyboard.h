@@ -17,14 +17,6 @@
 
 namespace console {
 
-// Why the input ended, once it has.
-enum class InputEndCause {
-  kNone,       // it has not
-  kEndOfPipe,  // the end of input that is no terminal
-  kHangUp,     // the terminal hung up
-  kReadError,  // a read failed (errno in Terminal::last_error)
-};
-
 class TerminalKeyboard final : public KeySource {
  public:
   // How long the byte after an ESC may take to arrive; a lone ESC is the Esc
@@ -45,13 +37,16 @@ class TerminalKeyboard final : public KeySource {
   // Puts a terminal into raw input; input that is no terminal is read as it
   // comes, CR, LF and CR LF each counting as one Enter. The bytes already
   // queued on the terminal then are read as typed (TypedAhead). Returns
-  // whether raw input was entered.
+  // whether raw input was entered (when not, on a terminal, errno in
+  // Terminal::last_error).
   bool open_keyboard();
 
   // Gives the terminal back in the modes it had before; unread keys stay.
-  void close_keyboard();
+  // False when the terminal refused its modes (errno in
+  // Terminal::last_error).
+  bool close_keyboard();
   // The same without waiting for pending output to drain.
-  void close_keyboard_now();
+  bool close_keyboard_now();
 
   // Whether the input is read as a pipe rather than a terminal.
   bool reads_pipe() const { return pipe_; }
@@ -66,12 +61,12 @@ class TerminalKeyboard final : public KeySource {
   // read or an event arrives. False once the input has ended.
   bool wait_for_key() override;
 
-  InputEnd input_end() const override;
-  InputEndCause input_end_cause() const { return end_cause_; }
+  // Open, or how the input ended (errno of a read error in
+  // Terminal::last_error).
+  InputEnd input_end() const override { return terminal_.input_end(); }
 
  private:
   void dispatch_events();
-  void end_input(ReadStatus status);
 
   Terminal& terminal_;
   std::function<void()> before_wait_;
@@ -80,7 +75,6 @@ class TerminalKeyboard final : public KeySource {
   bool pipe_;
   bool after_carriage_return_ = false;  // a line feed right after CR is part of it
   TypedAhead typed_ahead_;
-  InputEndCause end_cause_ = InputEndCause::kNone;
 };
 
 }  // namespace console

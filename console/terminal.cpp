@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 
 #include "console/terminal_signals.h"
@@ -24,20 +25,48 @@ class RealSystemCalls final : public SystemCalls {
     return ::poll(fds, count, timeout_ms);
   }
   off_t lseek(int fd, off_t offset, int whence) override { return ::lseek(fd, offset, whence); }
-  int isatty(int fd) override { return ::isatty(fd); }
+  int isatty(int fd) override {
+    // isatty is a tcgetattr: a signal may interrupt it like any ioctl.
+    termios modes{};
+    const int result = retrying_eintr([&] { return ::tcgetattr(fd, &modes); });
+    if (result == 0) return 1;
+    return errno == ENOTTY ? 0 : -1;
+  }
   int tcgetattr(int fd, termios* modes) override { return ::tcgetattr(fd, modes); }
   int tcsetattr(int fd, int action, const termios* modes) override {
     return ::tcsetattr(fd, action, modes);
   }
   int tcflush(int fd, int queue) override { return ::tcflush(fd, queue); }
   int in_foreground_group(int fd) override {
-    const pid_t foreground = ::tcgetpgrp(fd);
+    const pid_t foreground = retrying_eintr([&] { return ::tcgetpgrp(fd); });
     if (foreground < 0) return -1;
-    return foreground == ::getpgrp() ? 1 : 0;
+    const pid_t own = retrying_eintr([] { return ::getpgrp(); });
+    if (own < 0) return -1;
+    return foreground == own ? 1 : 0;
   }
   int get_window_size(int fd, winsize* size) override { return ::ioctl(fd, TIOCGWINSZ, size); }
   int queued_input_bytes(int fd, int* count) override { return ::ioctl(fd, FIONREAD, count); }
+  SignalSet take_signals() override { return take_recorded_signals(); }
+  int pipe2(int fds[2], int flags) override { return ::pipe2(fds, flags); }
+  int sigaction(int signal_number, const struct sigaction* action,
+                struct sigaction* previous) override {
+    return ::sigaction(signal_number, action, previous);
+  }
+  int sigprocmask(int how, const sigset_t* set, sigset_t* previous) override {
+    return ::sigprocmask(how, set, previous);
+  }
+  int raise(int signal_number) override { return ::raise(signal_number); }
+  int fcntl(int fd, int command, int argument) override { return ::fcntl(fd, command, argument); }
+  int open(const char* path, int flags) override { return ::open(path, flags); }
+  int dup2(int fd, int target) override { return ::dup2(fd, target); }
+  int close(int fd) override { return ::close(fd); }
+  int fstat(int fd, struct stat* status) override { return ::fstat(fd, status); }
 };
+
+int not_available() {
+  errno = ENOSYS;
+  return -1;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -62,9 +91,41 @@ struct Deadline {
 
 }  // namespace
 
+int SystemCalls::pipe2(int*, int) { return not_available(); }
+int SystemCalls::sigaction(int, const struct sigaction*, struct sigaction*) {
+  return not_available();
+}
+int SystemCalls::sigprocmask(int, const sigset_t*, sigset_t*) { return not_available(); }
+int SystemCalls::raise(int) { return not_available(); }
+int SystemCalls::fcntl(int, int, int) { return not_available(); }
+int SystemCalls::open(const char*, int) { return not_available(); }
+int SystemCalls::dup2(int, int) { return not_available(); }
+int SystemCalls::close(int) { return not_available(); }
+int SystemCalls::fstat(int, struct stat*) { return not_available(); }
+
 SystemCalls& real_system_calls() {
   static RealSystemCalls calls;
   return calls;
+}
+
+std::string error_line(std::string_view what, int error_number) {
+  std::string line = "bobtale: ";
+  line += what;
+  line += " error: ";
+  line += std::strerror(error_number);
+  line += '\n';
+  return line;
+}
+
+void write_to_standard_error(SystemCalls& calls, std::string_view line) {
+  while (!line.empty()) {
+    const ssize_t count = calls.write(STDERR_FILENO, line.data(), line.size());
+    if (count > 0) {
+      line.remove_prefix(static_cast<std::size_t>(count));
+    } else if (count == 0 || errno != EINTR) {
+      return;
+    }
+  }
 }
 
 Terminal::Terminal(SystemCalls& calls, int input_fd, int output_fd)
@@ -72,9 +133,22 @@ Terminal::Terminal(SystemCalls& calls, int input_fd, int output_fd)
 
 Terminal::~Terminal() { restore_input_modes(); }
 
-bool Terminal::input_is_terminal() const { return calls_.isatty(input_fd_) == 1; }
+int Terminal::identify() {
+  for (std::optional<bool>* known : {&input_terminal_, &output_terminal_}) {
+    const int result = calls_.isatty(known == &input_terminal_ ? input_fd_ : output_fd_);
+    if (result < 0) return errno;
+    *known = result == 1;
+  }
+  return 0;
+}
 
-bool Terminal::output_is_terminal() const { return calls_.isatty(output_fd_) == 1; }
+bool Terminal::input_is_terminal() const {
+  return input_terminal_ ? *input_terminal_ : calls_.isatty(input_fd_) == 1;
+}
+
+bool Terminal::output_is_terminal() const {
+  return output_terminal_ ? *output_terminal_ : calls_.isatty(output_fd_) == 1;
+}
 
 bool Terminal::in_foreground() const {
   if (!input_is_terminal()) return true;
@@ -84,9 +158,13 @@ bool Terminal::in_foreground() const {
 
 bool Terminal::enter_raw_input() {
   if (raw_) return true;
+  last_error_ = 0;
   if (!input_is_terminal()) return false;
   termios modes{};
-  if (calls_.tcgetattr(input_fd_, &modes) != 0) return false;
+  if (retrying_eintr([&] { return calls_.tcgetattr(input_fd_, &modes); }) != 0) {
+    last_error_ = errno;
+    return false;
+  }
   // Saved before the switch, so that a restore from a signal handler always
   // has the modes to go back to.
   saved_modes_ = modes;
@@ -102,38 +180,81 @@ bool Terminal::enter_raw_input() {
   // A read returns as soon as one byte is there; waits with a limit use poll.
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  // Output processing (c_oflag) stays as it was.
-  int result;
-  do {
-    result = calls_.tcsetattr(input_fd_, TCSADRAIN, &raw);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return false;
+  // Output processing (c_oflag) stays as it was. A drain that a signal
+  // interrupts (a resize) is simply tried again.
+  if (retrying_eintr([&] { return calls_.tcsetattr(input_fd_, TCSADRAIN, &raw); }) != 0) {
+    last_error_ = errno;
+    // The modes may be half set: they go back as they were.
+    retrying_eintr([&] { return calls_.tcsetattr(input_fd_, TCSANOW, &saved_modes_); });
+    return false;
+  }
+  raw_modes_ = raw;
   raw_ = true;
   return true;
 }
 
-void Terminal::restore_input_modes() { restore_with(TCSADRAIN); }
-
-void Terminal::restore_input_modes_now() { restore_with(TCSANOW); }
-
-void Terminal::restore_with(int action) {
-  if (!raw_) return;
+bool Terminal::take_input_afresh() {
+  if (!raw_) return enter_raw_input();
+  termios now{};
+  if (retrying_eintr([&] { return calls_.tcgetattr(input_fd_, &now); }) != 0) {
+    last_error_ = errno;
+    return false;
+  }
+  // Still in the program's raw input: nobody changed the modes meanwhile.
+  const bool unchanged = now.c_iflag == raw_modes_.c_iflag && now.c_lflag == raw_modes_.c_lflag &&
+                         now.c_cc[VMIN] == raw_modes_.c_cc[VMIN] &&
+                         now.c_cc[VTIME] == raw_modes_.c_cc[VTIME];
+  if (unchanged) return true;
   raw_ = false;
-  // Never TCSAFLUSH: keys typed and not taken stay for the shell.
-  int result;
-  do {
-    result = calls_.tcsetattr(input_fd_, action, &saved_modes_);
-  } while (result != 0 && errno == EINTR);
-  // A terminal that refuses its own modes back has gone (hung up): there is
-  // nothing left to restore.
+  return enter_raw_input();
+}
+
+bool Terminal::restore_input_modes() { return restore_with(TCSADRAIN); }
+
+bool Terminal::restore_input_modes_now() { return restore_with(TCSANOW); }
+
+bool Terminal::restore_with(int action) {
+  if (!raw_) return true;
+  raw_ = false;
+  // Never TCSAFLUSH: keys typed and not taken stay for the shell. A drain
+  // that fails is tried once more without draining.
+  for (const int how : {action, TCSANOW}) {
+    if (retrying_eintr([&] { return calls_.tcsetattr(input_fd_, how, &saved_modes_); }) == 0) {
+      return true;
+    }
+    last_error_ = errno;
+    if (how == TCSANOW) break;
+  }
+  return false;
+}
+
+bool Terminal::has_events() { return woke_ || !pending_signals().empty(); }
+
+bool Terminal::take_events() {
+  const bool events = has_events();
+  woke_ = false;
+  return events;
+}
+
+const SignalSet& Terminal::pending_signals() {
+  pending_ |= calls_.take_signals();
+  return pending_;
+}
+
+SignalSet Terminal::take_signals() {
+  // The bytes of the signals taken are read too, so that they wake nothing
+  // later; a signal recorded after this read is still in the record, which
+  // every wait looks at first.
+  if (event_fd_ >= 0) drain_events();
+  const SignalSet taken = pending_signals();
+  pending_ = SignalSet();
+  woke_ = false;
+  return taken;
 }
 
 std::size_t Terminal::queued_input() {
   int count = 0;
-  int result;
-  do {
-    result = calls_.queued_input_bytes(input_fd_, &count);
-  } while (result != 0 && errno == EINTR);
+  const int result = retrying_eintr([&] { return calls_.queued_input_bytes(input_fd_, &count); });
   // A terminal that cannot tell has hung up; its next read reports the end.
   if (result != 0 || count < 0) return 0;
   return static_cast<std::size_t>(count);
@@ -141,21 +262,30 @@ std::size_t Terminal::queued_input() {
 
 InputStatus Terminal::wait_for_input(int timeout_ms) {
   if (block_next_ < block_end_) return InputStatus::kReady;
+  if (input_end_ != InputEnd::kOpen) return InputStatus::kEnded;
   const Deadline deadline(timeout_ms);
   for (;;) {
+    // A signal recorded before the poll ends the wait; one recorded after
+    // it wakes the poll through the self-pipe.
+    if (!pending_signals().empty()) return InputStatus::kEvents;
     if (const std::optional<InputStatus> status = wait_once(deadline.remaining_ms()))
       return *status;
   }
 }
 
-void Terminal::wait_for_events(int timeout_ms) {
+bool Terminal::wait_for_events(int timeout_ms) {
   const Deadline deadline(timeout_ms);
-  while (event_fd_ >= 0 && !pending_events_) {
+  while (event_fd_ >= 0 && !has_events()) {
     pollfd events{event_fd_, POLLIN, 0};
     const int result = calls_.poll(&events, 1, deadline.remaining_ms());
-    if (result == 0 || (result < 0 && errno != EINTR && errno != EAGAIN)) return;
+    if (result < 0 && errno != EINTR && errno != EAGAIN) {
+      last_error_ = errno;
+      return false;
+    }
+    if (result == 0) return true;
     if (result > 0) drain_events();
   }
+  return true;
 }
 
 std::optional<InputStatus> Terminal::wait_once(int timeout_ms) {
@@ -163,10 +293,11 @@ std::optional<InputStatus> Terminal::wait_once(int timeout_ms) {
   const nfds_t count = event_fd_ >= 0 ? 2 : 1;
   const int result = calls_.poll(fds, count, timeout_ms);
   if (result < 0) {
-    // Interrupted by a signal (whose handler has written its event), or
-    // short of kernel memory for a moment: the wait goes on.
+    // Interrupted by a signal (whose handler has recorded it), or short of
+    // kernel memory for a moment: the wait goes on.
     if (errno == EINTR || errno == EAGAIN) return std::nullopt;
-    return InputStatus::kEndOfInput;
+    end_input(InputEnd::kReadError, errno);
+    return InputStatus::kEnded;
   }
   if (result == 0) return InputStatus::kTimedOut;
   bool new_events = false;
@@ -176,7 +307,10 @@ std::optional<InputStatus> Terminal::wait_once(int timeout_ms) {
     // again and again.
     if (!new_events && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) event_fd_ = -1;
   }
-  if (fds[0].revents & POLLNVAL) return InputStatus::kEndOfInput;
+  if (fds[0].revents & POLLNVAL) {
+    end_input(InputEnd::kReadError, EBADF);
+    return InputStatus::kEnded;
+  }
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) return InputStatus::kReady;
   if (new_events) return InputStatus::kEvents;
   return std::nullopt;
@@ -184,18 +318,17 @@ std::optional<InputStatus> Terminal::wait_once(int timeout_ms) {
 
 bool Terminal::drain_events() {
   // One read per wake: should the descriptor block after all, the next poll
-  // tells whether more is there. The bytes only wake; the signal layer
+  // tells whether more is there. The bytes only wake; the signal record
   // keeps which signals came.
   std::uint8_t codes[64];
   const ssize_t count = calls_.read(event_fd_, codes, sizeof codes);
-  if (count > 0) pending_events_ = true;
+  if (count > 0) woke_ = true;
   return count > 0;
 }
 
-bool Terminal::take_events() {
-  const bool events = pending_events_;
-  pending_events_ = false;
-  return events;
+void Terminal::end_input(InputEnd end, int error) {
+  input_end_ = end;
+  if (error != 0) last_error_ = error;
 }
 
 ReadStatus Terminal::read_byte(std::uint8_t& byte, int timeout_ms) {
@@ -209,7 +342,7 @@ ReadStatus Terminal::read_byte(std::uint8_t& byte, int timeout_ms) {
       case InputStatus::kReady: break;
       case InputStatus::kTimedOut: return ReadStatus::kTimedOut;
       case InputStatus::kEvents: return ReadStatus::kEvents;
-      case InputStatus::kEndOfInput: return ReadStatus::kEndOfInput;
+      case InputStatus::kEnded: return ReadStatus::kEnded;
     }
     const ssize_t count =
         blocks_ ? calls_.read(input_fd_, block_, sizeof block_) : calls_.read(input_fd_, &byte, 1);
@@ -219,13 +352,20 @@ ReadStatus Terminal::read_byte(std::uint8_t& byte, int timeout_ms) {
       block_end_ = static_cast<std::size_t>(count);
       continue;
     }
-    if (count == 0) return ReadStatus::kEndOfInput;
+    if (count == 0) {
+      // The end of a pipe or a file; a terminal's end of input is its
+      // hang-up. (The keyboard reads a terminal byte by byte and anything
+      // else in blocks; a terminal that has hung up may no longer say it is
+      // one.)
+      end_input(input_terminal_.value_or(!blocks_) ? InputEnd::kHangUp : InputEnd::kEnded);
+      return ReadStatus::kEnded;
+    }
     // EAGAIN: someone else made the descriptor non-blocking and took the
     // byte first; the poll waits again.
     if (errno == EINTR || errno == EAGAIN) continue;
-    // A terminal that has hung up may say so with EIO.
-    last_error_ = errno;
-    return ReadStatus::kError;
+    // A terminal that has hung up may say so with EIO (see input_hung_up).
+    end_input(InputEnd::kReadError, errno);
+    return ReadStatus::kEnded;
   }
 }
 
@@ -235,59 +375,83 @@ void Terminal::give_back_unread_input() {
   if (unread == 0) return;
   // A pipe cannot take bytes back (ESPIPE): what it held is gone with the
   // program, as with any reader of a pipe.
-  [[maybe_unused]] const off_t position =
-      calls_.lseek(input_fd_, -static_cast<off_t>(unread), SEEK_CUR);
+  [[maybe_unused]] const off_t position = retrying_eintr(
+      [&] { return calls_.lseek(input_fd_, -static_cast<off_t>(unread), SEEK_CUR); });
 }
 
-bool Terminal::wait_for_output() {
+bool Terminal::input_hung_up() { return input_is_terminal() && hung_up(input_fd_); }
+
+bool Terminal::hung_up(int fd) {
+  pollfd probe{fd, POLLOUT, 0};
+  const int result = retrying_eintr([&] { return calls_.poll(&probe, 1, 0); });
+  return result > 0 && (probe.revents & POLLHUP) != 0;
+}
+
+Terminal::OutputWait Terminal::wait_for_output() {
   for (;;) {
     pollfd fds[2] = {{output_fd_, POLLOUT, 0}, {event_fd_, POLLIN, 0}};
     const nfds_t count = event_fd_ >= 0 ? 2 : 1;
     const int result = calls_.poll(fds, count, -1);
     if (result < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return true;  // the write itself reports what is wrong
+      // Interrupted: the caller looks at the signals.
+      if (errno == EINTR || errno == EAGAIN) return OutputWait::kSignal;
+      // The wait failed, not the output: the write itself, blocking, tells
+      // whether the output takes the bytes.
+      return OutputWait::kReady;
     }
-    if (count == 2 && fds[1].revents != 0 && drain_events()) return false;
-    if (fds[0].revents != 0) return true;
+    if (count == 2 && fds[1].revents != 0 && drain_events()) return OutputWait::kSignal;
+    if (fds[0].revents != 0) return OutputWait::kReady;
   }
 }
 
-WriteStatus Terminal::write_all(std::string_view bytes) {
-  const std::uint32_t discards_before = TerminalSignals::output_discards();
-  TerminalSignals::set_output_in_progress(output_fd_);
-  WriteStatus status = WriteStatus::kWritten;
-  while (!bytes.empty()) {
-    // An event first, then room on the output: a signal that came while a
-    // write was blocked is acted on before the rest is written.
-    if (pending_events_ || !wait_for_output()) {
-      status = WriteStatus::kInterrupted;
-      break;
+bool Terminal::stops_write(WriteRule rule) {
+  switch (rule) {
+    case WriteRule::kWhole: return false;
+    case WriteRule::kCutAtSignal: return has_events();
+    case WriteRule::kWholeUntilEnding: {
+      const SignalSet& pending = pending_signals();
+      return pending.first_ending() != 0 || pending.contains(SIGTSTP);
     }
-    const ssize_t count = calls_.write(output_fd_, bytes.data(), bytes.size());
+    case WriteRule::kWholeUnlessBlocked:
+      return pending_signals().first_ending() != 0 && !output_ready();
+  }
+  return false;
+}
+
+WriteStatus Terminal::write_failure(int error) {
+  last_error_ = error;
+  if (error == EPIPE) return WriteStatus::kBrokenPipe;
+  if (output_is_terminal() && hung_up(output_fd_)) return WriteStatus::kHungUp;
+  // A signal that came with the failure (a hang-up's SIGHUP) is acted on
+  // first: it decides the end.
+  if (pending_signals().first_ending() != 0) return WriteStatus::kInterrupted;
+  return WriteStatus::kFailed;
+}
+
+WriteStatus Terminal::write_all(std::string_view bytes, WriteRule rule) {
+  return write_rest(bytes, rule);
+}
+
+WriteStatus Terminal::write_rest(std::string_view& rest, WriteRule rule) {
+  while (!rest.empty()) {
+    // A signal first, then room on the output: a signal that came while a
+    // write was blocked is weighed before the rest is written.
+    if (stops_write(rule)) return WriteStatus::kInterrupted;
+    if (wait_for_output() == OutputWait::kSignal) continue;
+    const ssize_t count = calls_.write(output_fd_, rest.data(), rest.size());
     if (count > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(count));
+      rest.remove_prefix(static_cast<std::size_t>(count));
       continue;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    last_error_ = count < 0 ? errno : EIO;
-    status = last_error_ == EPIPE ? WriteStatus::kBrokenPipe : WriteStatus::kFailed;
-    break;
+    return write_failure(count < 0 ? errno : EIO);
   }
-  TerminalSignals::set_output_in_progress(-1);
-  // A handler that discarded output meanwhile has cut what the terminal got.
-  if (status == WriteStatus::kWritten && TerminalSignals::output_discards() != discards_before) {
-    status = WriteStatus::kInterrupted;
-  }
-  return status;
+  return WriteStatus::kWritten;
 }
 
 bool Terminal::output_ready() {
   pollfd output{output_fd_, POLLOUT, 0};
-  int result;
-  do {
-    result = calls_.poll(&output, 1, 0);
-  } while (result < 0 && errno == EINTR);
+  const int result = retrying_eintr([&] { return calls_.poll(&output, 1, 0); });
   return result > 0 && (output.revents & POLLOUT) != 0;
 }
 
@@ -295,39 +459,41 @@ void Terminal::discard_output() {
   // Only a terminal has output to discard; a terminal that refuses has
   // gone, and what it held with it.
   if (!output_is_terminal()) return;
-  [[maybe_unused]] const int result = calls_.tcflush(output_fd_, TCOFLUSH);
+  if (retrying_eintr([&] { return calls_.tcflush(output_fd_, TCOFLUSH); }) == 0) ++discards_;
 }
 
-WindowSize Terminal::window_size() {
+TerminalSize Terminal::window_size() {
   for (const int fd : {output_fd_, input_fd_}) {
     winsize size{};
-    if (calls_.get_window_size(fd, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-      return WindowSize{size.ws_row, size.ws_col};
+    if (retrying_eintr([&] { return calls_.get_window_size(fd, &size); }) == 0 && size.ws_row > 0 &&
+        size.ws_col > 0) {
+      return TerminalSize{size.ws_row, size.ws_col};
     }
   }
-  return WindowSize{};
+  return TerminalSize{kScreenRows, kScreenColumns};
 }
 
-StandardDescriptors reopen_closed_standard_descriptors() {
+StandardDescriptors reopen_closed_standard_descriptors(SystemCalls& calls) {
   StandardDescriptors found;
   bool* closed[] = {&found.input_closed, &found.output_closed, &found.error_closed};
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (retrying_eintr([&] { return calls.fcntl(fd, F_GETFD, 0); }) != -1 || errno != EBADF)
+      continue;
     *closed[fd] = true;
     // The lowest free descriptor is this one: 0 to fd - 1 are open by now.
-    const int opened = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int opened = retrying_eintr([&] { return calls.open("/dev/null", O_RDWR | O_CLOEXEC); });
     if (opened >= 0 && opened != fd) {
-      ::dup2(opened, fd);
-      ::close(opened);
+      retrying_eintr([&] { return calls.dup2(opened, fd); });
+      calls.close(opened);
     } else if (opened == fd) {
       // Close-on-exec is for the program's own descriptors, not this one.
-      ::fcntl(fd, F_SETFD, 0);
+      retrying_eintr([&] { return calls.fcntl(fd, F_SETFD, 0); });
     }
   }
   return found;
 }
 
-const char* check_standard_streams(const StandardDescriptors& found) {
+const char* check_standard_streams(const StandardDescriptors& found, SystemCalls& calls) {
   if (found.input_closed) return "bobtale: standard input is closed\n";
   if (found.output_closed) return "bobtale: standard output is closed\n";
   struct Stream {
@@ -346,8 +512,11 @@ const char* check_standard_streams(const StandardDescriptors& found) {
   // clang-format on
   for (const Stream& stream : kStreams) {
     struct stat status {};
-    if (::fstat(stream.fd, &status) == 0 && S_ISDIR(status.st_mode)) return stream.directory;
-    const int flags = ::fcntl(stream.fd, F_GETFL);
+    if (retrying_eintr([&] { return calls.fstat(stream.fd, &status); }) == 0 &&
+        S_ISDIR(status.st_mode)) {
+      return stream.directory;
+    }
+    const int flags = retrying_eintr([&] { return calls.fcntl(stream.fd, F_GETFL, 0); });
     if (flags != -1 && (flags & O_ACCMODE) == stream.unusable_mode) return stream.wrong_mode;
   }
   return nullptr;

@@ -1,11 +1,11 @@
 #include "console/terminal_signals.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <initializer_list>
 
 namespace console {
 namespace {
@@ -13,14 +13,14 @@ namespace {
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
               "the signal handlers need lock-free atomics");
 
-int pipe_write_fd = -1;
+// The record the handlers write, and nothing else: which signals arrived,
+// the pipe that wakes the waits, and what a crash puts back.
 std::atomic<std::uint64_t> arrived[2];
-volatile sig_atomic_t output_in_progress_fd = -1;
-std::atomic<std::uint32_t> discards{0};
-
-int crash_input_fd = -1;
-termios crash_modes{};
+volatile sig_atomic_t pipe_write_fd = -1;
+volatile sig_atomic_t crash_input_fd = -1;
+volatile sig_atomic_t crash_output_fd = -1;  // -1: the terminal is not drawn
 volatile sig_atomic_t crash_modes_set = 0;
+termios crash_modes{};
 
 // CAN (ends any escape sequence cut short), SGR reset, cursor shown.
 constexpr char kResetString[] = "\x18\x1b[0m\x1b[?25h";
@@ -41,18 +41,13 @@ bool is_realtime(int signal_number) {
   return signal_number >= SIGRTMIN && signal_number <= SIGRTMAX;
 }
 
-// Records the signal for the main loop and wakes it.
+// Records the signal and wakes the program's wait; nothing more.
 void on_signal(int signal_number) {
   const int saved_errno = errno;
   const auto n = static_cast<unsigned>(signal_number);
   arrived[n / 64].fetch_or(std::uint64_t{1} << (n % 64));
-  // A write blocked on a terminal that does not read returns once its
-  // untransmitted output is gone; the program then repaints in full.
-  if (output_in_progress_fd >= 0 && ::tcflush(output_in_progress_fd, TCOFLUSH) == 0) {
-    discards.fetch_add(1);
-  }
   if (pipe_write_fd >= 0) {
-    // A full pipe already holds enough bytes to wake the loop.
+    // A full pipe already holds enough bytes to wake the wait.
     const unsigned char code = static_cast<unsigned char>(signal_number);
     [[maybe_unused]] const ssize_t written = ::write(pipe_write_fd, &code, 1);
   }
@@ -63,30 +58,12 @@ void on_signal(int signal_number) {
 // let the default action end the process.
 void on_crash(int signal_number) {
   if (crash_modes_set) ::tcsetattr(crash_input_fd, TCSANOW, &crash_modes);
-  [[maybe_unused]] const ssize_t written =
-      ::write(STDOUT_FILENO, kResetString, sizeof kResetString - 1);
+  if (crash_output_fd >= 0) {
+    [[maybe_unused]] const ssize_t written =
+        ::write(crash_output_fd, kResetString, sizeof kResetString - 1);
+  }
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
-}
-
-// Installs `handler`, without SA_RESTART: a blocked write or read returns
-// when a signal arrives, so that the program can act on it.
-void handle(int signal_number, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  ::sigaction(signal_number, &action, nullptr);
-}
-
-bool ignored_at_start(int signal_number) {
-  struct sigaction current {};
-  return ::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
-// Handles the signal unless it was ignored at start.
-void handle_unless_ignored(int signal_number) {
-  if (!ignored_at_start(signal_number)) handle(signal_number, on_signal);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -96,11 +73,6 @@ constexpr bool kGuardCrashes = true;
 #endif
 
 }  // namespace
-
-bool SignalSet::contains(int signal_number) const {
-  const auto n = static_cast<unsigned>(signal_number);
-  return n >= 1 && n < 128 && (words_[n / 64] >> (n % 64)) & 1;
-}
 
 int SignalSet::first_ending() const {
   for (int n = 1; n < 128; ++n) {
@@ -116,55 +88,81 @@ bool is_ending_signal(int signal_number) {
   return is_realtime(signal_number);
 }
 
+SignalSet ending_signals() {
+  SignalSet set;
+  for (int n = 1; n < 128; ++n) {
+    if (is_ending_signal(n)) set.add(n);
+  }
+  return set;
+}
+
+SignalSet take_recorded_signals() {
+  return SignalSet(arrived[0].exchange(0), arrived[1].exchange(0));
+}
+
 int TerminalSignals::install() {
   int fds[2];
-  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
+  if (retrying_eintr([&] { return calls_.pipe2(fds, O_NONBLOCK | O_CLOEXEC); }) != 0) return errno;
+  events_fd_ = fds[0];
   pipe_write_fd = fds[1];
+  // Without SA_RESTART: a blocked write or read returns when a signal
+  // arrives, so that the program can act on it.
+  struct sigaction recording {};
+  recording.sa_handler = on_signal;
+  sigemptyset(&recording.sa_mask);
+  const auto handle_unless_ignored = [&](int signal_number) {
+    struct sigaction current {};
+    const bool ignored =
+        calls_.sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+    if (!ignored) calls_.sigaction(signal_number, &recording, nullptr);
+    return ignored;
+  };
   for (const int signal_number : kEndingSignals) handle_unless_ignored(signal_number);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
     handle_unless_ignored(signal_number);
   }
   handle_unless_ignored(SIGCONT);
   handle_unless_ignored(SIGWINCH);
-  handle_unless_ignored(SIGTSTP);
+  stop_ignored_ = handle_unless_ignored(SIGTSTP);
   if (kGuardCrashes) {
+    struct sigaction crash {};
+    crash.sa_handler = on_crash;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_RESETHAND;
     for (const int signal_number : kCrashSignals) {
-      struct sigaction action {};
-      action.sa_handler = on_crash;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_RESETHAND;
-      ::sigaction(signal_number, &action, nullptr);
+      retrying_eintr([&] { return calls_.sigaction(signal_number, &crash, nullptr); });
     }
   }
-  return fds[0];
+  return 0;
 }
 
-SignalSet TerminalSignals::take_arrived() {
-  return SignalSet(arrived[0].exchange(0), arrived[1].exchange(0));
-}
-
-void TerminalSignals::set_crash_restore(int input_fd, const termios* modes) {
+void TerminalSignals::set_crash_restore(int input_fd, const termios* modes, int output_fd,
+                                        bool drawn) {
   crash_modes_set = 0;
-  if (modes == nullptr) return;
-  crash_input_fd = input_fd;
-  crash_modes = *modes;
-  crash_modes_set = 1;
+  crash_output_fd = -1;
+  if (modes != nullptr) {
+    crash_input_fd = input_fd;
+    crash_modes = *modes;
+    crash_modes_set = 1;
+  }
+  if (drawn) crash_output_fd = output_fd;
 }
-
-void TerminalSignals::set_output_in_progress(int output_fd) { output_in_progress_fd = output_fd; }
-
-std::uint32_t TerminalSignals::output_discards() { return discards.load(); }
 
 void TerminalSignals::stop_process() {
-  ::signal(SIGTSTP, SIG_DFL);
+  if (stop_ignored_) return;
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction recording {};
+  retrying_eintr([&] { return calls_.sigaction(SIGTSTP, &stop, &recording); });
   sigset_t suspend;
   sigemptyset(&suspend);
   sigaddset(&suspend, SIGTSTP);
   sigset_t previous;
-  ::sigprocmask(SIG_UNBLOCK, &suspend, &previous);
-  ::raise(SIGTSTP);  // stops here until SIGCONT
-  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-  handle(SIGTSTP, on_signal);
+  retrying_eintr([&] { return calls_.sigprocmask(SIG_UNBLOCK, &suspend, &previous); });
+  calls_.raise(SIGTSTP);  // stops here until SIGCONT
+  retrying_eintr([&] { return calls_.sigprocmask(SIG_SETMASK, &previous, nullptr); });
+  retrying_eintr([&] { return calls_.sigaction(SIGTSTP, &recording, nullptr); });
 }
 
 }  // namespace console

@@ -1,62 +1,55 @@
-// Signals from the surroundings. Their handlers record the signal, wake
-// every wait of the terminal through a self-pipe, and, while an output write
-// is under way, discard the terminal's untransmitted output so that a write
-// blocked on a terminal that does not read can return; the program acts on
-// the signals in its main loop. Only the crash signals restore the terminal
-// from the handler itself, with async-signal-safe calls.
+// Signals from the surroundings. Their handlers only record that a signal
+// arrived (a bit in an async-signal-safe record) and wake every wait of the
+// terminal through a self-pipe; they never discard or write output. The
+// terminal layer takes the record through SystemCalls::take_signals and the
+// program decides what to do. Only the crash signals restore the terminal
+// from the handler itself, with async-signal-safe calls, and write the fixed
+// reset string only while the terminal is drawn.
 #pragma once
 
-#include <signal.h>
 #include <termios.h>
 
-#include <cstdint>
+#include "console/signal_set.h"
+#include "console/terminal.h"
 
 namespace console {
 
-// A set of signal numbers, 1 to 127, as two words of bits.
-class SignalSet {
- public:
-  SignalSet(std::uint64_t low, std::uint64_t high) : words_{low, high} {}
-  bool contains(int signal_number) const;
-  // The lowest-numbered signal of the set whose default action ends the
-  // process, or 0 when there is none.
-  int first_ending() const;
+// Removes and returns the signals that the handlers recorded since the last
+// call: the real SystemCalls::take_signals.
+SignalSet take_recorded_signals();
 
- private:
-  std::uint64_t words_[2];
-};
-
-// Whether the default action of a signal ends the process: every such
-// signal restores the terminal and ends the program with 128 + its number.
-bool is_ending_signal(int signal_number);
-
+// The program's signal handling: the handlers, the self-pipe, the crash
+// restore and the stop of a suspend, all through the system calls given.
 class TerminalSignals {
  public:
+  explicit TerminalSignals(SystemCalls& calls = real_system_calls()) : calls_(calls) {}
+  TerminalSignals(const TerminalSignals&) = delete;
+  TerminalSignals& operator=(const TerminalSignals&) = delete;
+
   // Creates the self-pipe and installs the handlers: every signal whose
   // default action ends the process, SIGTSTP (suspend), SIGCONT and SIGWINCH.
   // A signal ignored at start stays ignored (nohup). The crash signals
   // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) get the crash restore.
-  // Returns the descriptor that becomes readable when a signal arrives, or
-  // -1 when no pipe can be had.
+  // Returns 0, or the errno of a pipe that cannot be had.
   int install();
 
-  // Removes and returns the signals that arrived since the last call.
-  SignalSet take_arrived();
+  // The descriptor that becomes readable when a signal arrives; -1 before
+  // install.
+  int events_fd() const { return events_fd_; }
 
-  // The modes the crash handlers put back and the fixed reset string they
-  // write (colours reset, cursor shown). nullptr: nothing to put back.
-  static void set_crash_restore(int input_fd, const termios* modes);
-
-  // While set, a handled signal discards the untransmitted output of
-  // `output_fd` (a terminal), so that a blocked write returns; -1 clears.
-  static void set_output_in_progress(int output_fd);
-
-  // How many times a handler has discarded output so far: a write during
-  // which this changed has lost bytes, and the screen must be drawn anew.
-  static std::uint32_t output_discards();
+  // What the crash handlers put back: the input modes (nullptr: nothing),
+  // and whether the terminal is drawn, so that the reset string (colours
+  // reset, cursor shown) goes to `output_fd`.
+  void set_crash_restore(int input_fd, const termios* modes, int output_fd, bool drawn);
 
   // Stops the process as SIGTSTP does by default; returns once continued.
+  // Does nothing when SIGTSTP was ignored at start.
   void stop_process();
+
+ private:
+  SystemCalls& calls_;
+  int events_fd_ = -1;
+  bool stop_ignored_ = false;
 };
 
 }  // namespace console

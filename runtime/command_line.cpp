@@ -211,6 +211,7 @@ int write_status(console::SystemCalls& calls, console::WriteStatus status, int e
     case console::WriteStatus::kWritten:
     case console::WriteStatus::kInterrupted: return kExitNormal;  // no events are watched
     case console::WriteStatus::kBrokenPipe: return kExitBrokenPipe;
+    case console::WriteStatus::kHungUp:
     case console::WriteStatus::kFailed: break;
   }
   print_on_standard_error(

@@ -6,7 +6,6 @@
 
 namespace runtime {
 
-// clang-format off
 // Q, q, a negative frequency, the end of piped input; a script form done.
 inline constexpr int kExitNormal = 0;
 // A run-time error report, a failed start-up check, an I/O error, a refused
@@ -14,8 +13,13 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFailure = 1;
 // A usage error: an unknown option, a refused frequency argument.
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitHangUp = 128 + SIGHUP;       // the terminal hung up
-inline constexpr int kExitBrokenPipe = 128 + SIGPIPE;  // the output is a pipe nobody reads
-// clang-format on
+
+// Ended by signal n, after the terminal is restored: 128 + n.
+constexpr int exit_status_of_signal(int signal_number) { return 128 + signal_number; }
+
+// The terminal hung up.
+inline constexpr int kExitHangUp = exit_status_of_signal(SIGHUP);
+// The output is a pipe nobody reads (as a process ended by SIGPIPE).
+inline constexpr int kExitBrokenPipe = exit_status_of_signal(SIGPIPE);
 
 }  // namespace runtime

@@ -1,8 +1,6 @@
 // The frame of the process: start with its start-up checks, the hand-over of
-// screen and keyboard, and the end.
+// screen and keyboard, the signals acted on, and the end.
 #pragma once
-
-#include "runtime/exit_status.h"
 
 namespace runtime {
 

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, BlockedOutput,
                          test_support::named_by(&EndingCase::name));
 // clang-format on
 
+TEST(BlockedOutputAtHangUp, EndsWith129) {
+  // The write fails (EIO) as the terminal goes; its SIGHUP, on its way,
+  // decides the end all the same.
+  for (int run = 0; run < 3; ++run) {
+    PtySession session;
+    ASSERT_TRUE(wait_for_prompt(session));
+    ASSERT_TRUE(block_the_output(session));
+    session.close_master();
+    EXPECT_EQ(session.wait_exit_unread(), ExitStatus::exited(128 + SIGHUP)) << "run " << run;
+  }
+}
+
 TEST(BlockedOutputAtSuspend, HandsTheModesBackAndStops) {
   PtySession session;
   ASSERT_TRUE(wait_for_prompt(session));
@@ -134,6 +150,80 @@ TEST_F(StoppedJob, ContinuedInTheBackgroundWaitsWithoutStoppingUntilTheForegroun
   EXPECT_TRUE(terminal_handed_back(session));  // still the shell's modes
   session.scribble("\x1b[2J");                 // the shell's own output meanwhile
   // As `fg`: the page comes back and keys work.
+  session.bring_to_foreground();
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
+  session.type("q");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  EXPECT_TRUE(terminal_handed_back(session));
+}
+
+// The processor time the program has used so far, from /proc.
+std::chrono::milliseconds cpu_time(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long long ticks = 0;
+  // After the name: state is field 3; utime and stime are fields 14 and 15.
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n >= 14) ticks += std::stoll(field);
+  }
+  return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+// A wait uses no processor time: over a second, far less than a tenth of
+// it (a wait that spins takes most of the second, even on a loaded machine).
+testing::AssertionResult waits_without_spinning(PtySession& session) {
+  const std::chrono::milliseconds before = cpu_time(session.pid());
+  session.wait_until(
+      "nothing", [] { return false; }, std::chrono::milliseconds(1000));
+  const std::chrono::milliseconds used = cpu_time(session.pid()) - before;
+  if (used < std::chrono::milliseconds(100)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << used.count() << " ms of processor time in a 1 s wait";
+}
+
+TEST(Waits, UseNoProcessorTime) {
+  PtySession session;
+  ASSERT_TRUE(wait_for_prompt(session));
+  EXPECT_TRUE(waits_without_spinning(session)) << "the entry's wait";
+  session.type("3.7\r");
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
+  EXPECT_TRUE(waits_without_spinning(session)) << "the result page's wait";
+  session.type("q");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+}
+
+TEST_F(StoppedJob, ContinuedInTheBackgroundWaitsWithoutSpinningThroughAResize) {
+  session.send_signal(SIGCONT);
+  EXPECT_TRUE(waits_without_spinning(session)) << "the wait for the foreground";
+  session.send_signal(SIGWINCH);  // woken, still in the background
+  EXPECT_TRUE(waits_without_spinning(session)) << "the wait after a resize";
+  EXPECT_FALSE(session.program_stopped());
+  session.bring_to_foreground();
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
+  session.type("q");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+}
+
+TEST(StoppedFromOutside, ContinuedInTheBackgroundDrawsNothingUntilTheForeground) {
+  // Stopped by SIGSTOP, which the program never sees, and continued by `bg`:
+  // the continue is not the program's own, and the terminal is the shell's.
+  PtySession session(session_options(true));
+  ASSERT_TRUE(wait_for_prompt(session));
+  session.type("3.7\r");
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
+  session.send_signal(SIGSTOP);
+  ASSERT_TRUE(session.wait_until("the job stopped, the shell in the foreground", [&] {
+    return session.program_stopped() && !session.program_in_foreground();
+  }));
+  const std::size_t written = session.output_bytes().size();
+  session.send_signal(SIGCONT);
+  EXPECT_FALSE(session.wait_until(
+      "output from the background", [&] { return session.output_bytes().size() != written; },
+      std::chrono::milliseconds(300)));
+  EXPECT_FALSE(session.program_stopped());
+  session.scribble("\x1b[2J");  // the shell's own output meanwhile
   session.bring_to_foreground();
   ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
   session.type("q");

@@ -150,7 +150,7 @@ TEST_F(Cycle, TheEndOfInputEndsTheCycleAtItsNextWaitForAKey) {
       {"", console::InputEnd::kEnded, 0, 16},
       {"3.7\r", console::InputEnd::kEnded, 1, 23},
       {"3.7", console::InputEnd::kEnded, 1, 23},  // the unfinished entry is entered
-      {"3.7", console::InputEnd::kLost, 0, 16},   // a lost input enters nothing
+      {"3.7", console::InputEnd::kHangUp, 0, 16},   // a lost input enters nothing
       {"3.7\r 7\r", console::InputEnd::kEnded, 2, 23},
       {"3.7\rx0\r", console::InputEnd::kEnded, 1, 16},
   };

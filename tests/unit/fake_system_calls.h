@@ -1,14 +1,21 @@
 // A scripted stand-in for the terminal layer's system calls: bytes waiting
 // on the input, bytes that arrive only while the caller waits, pauses,
-// hang-ups, events, and injected EINTR, short writes and failures.
+// hang-ups, events and signals, an output that takes nothing until it is
+// discarded or let go, and injected EINTR, short writes and failures. What
+// is written is kept per descriptor.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,13 +32,26 @@ class FakeSystemCalls final : public SystemCalls {
   // Something that happens while the caller waits in poll (timeout not 0),
   // in order.
   struct Arrival {
-    enum class Kind { kBytes, kPause, kHangUp, kEvent } kind;
+    enum class Kind { kBytes, kPause, kHangUp, kEvent, kSignal, kOutputFree } kind;
     std::string data;
   };
   static Arrival bytes(std::string data) { return {Arrival::Kind::kBytes, std::move(data)}; }
   static Arrival pause() { return {Arrival::Kind::kPause, {}}; }
   static Arrival hang_up() { return {Arrival::Kind::kHangUp, {}}; }
   static Arrival event(char code) { return {Arrival::Kind::kEvent, std::string(1, code)}; }
+  // A signal: recorded as the handler records it, and its byte on the
+  // self-pipe.
+  static Arrival signal(int number) {
+    return {Arrival::Kind::kSignal, std::string(1, static_cast<char>(number))};
+  }
+  // The blocked output takes bytes again.
+  static Arrival output_free() { return {Arrival::Kind::kOutputFree, {}}; }
+
+  // Records a signal now, as its handler would.
+  void deliver(int number) {
+    recorded.add(number);
+    event_pipe += static_cast<char>(number);
+  }
 
   FakeSystemCalls() {
     modes.c_iflag = ICRNL | IXON | BRKINT;
@@ -87,7 +107,16 @@ class FakeSystemCalls final : public SystemCalls {
   }
 
   ssize_t write(int fd, const void* data, std::size_t size) override {
-    EXPECT_EQ(fd, kOutput);
+    ++writes;
+    // A signal that arrives while this write is under way: the write takes
+    // what it takes, then the handler has run.
+    if (const auto at = signal_at_write.find(writes); at != signal_at_write.end()) {
+      deliver(at->second);
+    }
+    if (output_blocked && fd == kOutput) {
+      errno = EAGAIN;
+      return -1;
+    }
     if (write_eintr > 0) {
       --write_eintr;
       errno = EINTR;
@@ -107,7 +136,7 @@ class FakeSystemCalls final : public SystemCalls {
       n = std::min(n, write_limits.front());
       write_limits.pop_front();
     }
-    output.append(static_cast<const char*>(data), n);
+    (fd == kOutput ? output : written[fd]).append(static_cast<const char*>(data), n);
     return static_cast<ssize_t>(n);
   }
 
@@ -128,7 +157,7 @@ class FakeSystemCalls final : public SystemCalls {
         } else if (fds[i].fd == kEvents) {
           if (!event_pipe.empty()) fds[i].revents |= POLLIN;
         } else if (fds[i].fd == kOutput) {
-          fds[i].revents |= POLLOUT;
+          if (!output_blocked) fds[i].revents |= POLLOUT;
         }
         if (fds[i].revents != 0) ++ready;
       }
@@ -149,6 +178,8 @@ class FakeSystemCalls final : public SystemCalls {
           break;
         case Arrival::Kind::kHangUp: hung_up = true; break;
         case Arrival::Kind::kEvent: event_pipe += next.data; break;
+        case Arrival::Kind::kSignal: deliver(static_cast<unsigned char>(next.data[0])); break;
+        case Arrival::Kind::kOutputFree: output_blocked = false; break;
       }
     }
   }
@@ -168,7 +199,75 @@ class FakeSystemCalls final : public SystemCalls {
     EXPECT_EQ(fd, kOutput);
     EXPECT_EQ(queue, TCOFLUSH);
     log.push_back("tcflush");
+    // What the terminal had not taken is gone: there is room again.
+    output_blocked = false;
     return 0;
+  }
+
+  // The standard descriptors: closed ones, and what fstat and F_GETFL say.
+  int fcntl(int fd, int command, int argument) override {
+    log.push_back("fcntl " + std::to_string(fd));
+    if (fcntl_eintr > 0) {
+      --fcntl_eintr;
+      errno = EINTR;
+      return -1;
+    }
+    if (closed_fds.count(fd) != 0) {
+      errno = EBADF;
+      return -1;
+    }
+    if (command == F_GETFL) return access_modes.count(fd) != 0 ? access_modes[fd] : O_RDWR;
+    if (command == F_SETFD) cloexec[fd] = argument != 0;
+    return 0;
+  }
+  int open(const char* path, int flags) override {
+    log.push_back(std::string("open ") + path);
+    // The lowest free descriptor, as the kernel gives it.
+    const int fd = closed_fds.empty() ? 10 : *closed_fds.begin();
+    closed_fds.erase(fd);
+    cloexec[fd] = (flags & O_CLOEXEC) != 0;
+    return fd;
+  }
+  int dup2(int fd, int target) override {
+    log.push_back("dup2 " + std::to_string(fd) + " " + std::to_string(target));
+    closed_fds.erase(target);
+    return target;
+  }
+  int close(int fd) override {
+    log.push_back("close " + std::to_string(fd));
+    closed_fds.insert(fd);
+    return 0;
+  }
+  int fstat(int fd, struct stat* status) override {
+    *status = {};
+    status->st_mode = directories.count(fd) != 0 ? S_IFDIR : S_IFCHR;
+    return 0;
+  }
+
+  // Signal handling: what is installed, and the self-pipe.
+  int sigaction(int number, const struct sigaction* action, struct sigaction* previous) override {
+    if (previous != nullptr) {
+      *previous = {};
+      previous->sa_handler = handlers.count(number) != 0 ? handlers[number] : SIG_DFL;
+    }
+    if (action != nullptr) handlers[number] = action->sa_handler;
+    return 0;
+  }
+  int pipe2(int fds[2], int) override {
+    if (pipe_eintr > 0) {
+      --pipe_eintr;
+      errno = EINTR;
+      return -1;
+    }
+    fds[0] = kEvents;
+    fds[1] = kEvents + 1;
+    return 0;
+  }
+
+  SignalSet take_signals() override {
+    const SignalSet taken = recorded;
+    recorded = SignalSet();
+    return taken;
   }
 
   int in_foreground_group(int fd) override {
@@ -242,6 +341,7 @@ class FakeSystemCalls final : public SystemCalls {
   int read_eintr = 0;  // reads still to fail with EINTR
   int read_error = 0;  // errno of every read, 0 for none
   std::string event_pipe;
+  SignalSet recorded;  // the signals arrived and not yet taken
 
   // The modes of the fake terminal and the tcsetattr actions used.
   termios modes{};
@@ -249,12 +349,24 @@ class FakeSystemCalls final : public SystemCalls {
   int tcgetattr_error = 0;
   int tcsetattr_eintr = 0;
 
-  // The output.
+  // The output: standard output, and every other descriptor written to.
   std::string output;
+  std::map<int, std::string> written;
+  bool output_blocked = false;           // takes nothing until discarded or let go
+  int writes = 0;                        // write calls so far
+  std::map<int, int> signal_at_write;    // write number (from 1) -> signal arriving in it
   std::deque<std::size_t> write_limits;  // the most each next write takes
   int write_eintr = 0;
   int write_eagain = 0;  // writes still to find the output full
   int write_error = 0;
+
+  std::set<int> closed_fds;
+  std::set<int> directories;
+  std::map<int, int> access_modes;  // F_GETFL's O_ACCMODE part per descriptor
+  std::map<int, bool> cloexec;
+  int fcntl_eintr = 0;
+  std::map<int, void (*)(int)> handlers;
+  int pipe_eintr = 0;
 
   bool seekable = false;
   int foreground = 1;  // 1 in the foreground, 0 in the background, -1 cannot tell

@@ -137,15 +137,14 @@ TEST(TerminalKeyboard, TheEndOfInputIsReportedAndTheInputNeverReadAgain) {
     const char* name;
     bool terminal;
     int read_error;  // 0: end of file
-    InputEndCause cause;
     InputEnd end;
   };
   // clang-format off
   const Case cases[] = {
-      {"pipe ends", false, 0, InputEndCause::kEndOfPipe, InputEnd::kEnded},
-      {"terminal hangs up", true, 0, InputEndCause::kHangUp, InputEnd::kLost},
-      {"terminal read fails", true, EIO, InputEndCause::kReadError, InputEnd::kLost},
-      {"pipe read fails", false, EIO, InputEndCause::kReadError, InputEnd::kLost},
+      {"pipe ends", false, 0, InputEnd::kEnded},
+      {"terminal hangs up", true, 0, InputEnd::kHangUp},
+      {"terminal read fails", true, EIO, InputEnd::kReadError},
+      {"pipe read fails", false, EIO, InputEnd::kReadError},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -157,7 +156,6 @@ TEST(TerminalKeyboard, TheEndOfInputIsReportedAndTheInputNeverReadAgain) {
     f.calls.read_error = c.read_error;
     if (c.read_error != 0) f.calls.type("z");
     EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
-    EXPECT_EQ(f.keyboard->input_end_cause(), c.cause);
     EXPECT_EQ(f.keyboard->input_end(), c.end);
     const std::size_t calls_so_far = f.calls.log.size();
     EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
@@ -171,7 +169,7 @@ TEST(TerminalKeyboard, AHangUpDuringTheWaitEndsTheWait) {
   FakeKeyboard f;
   f.calls.arrivals.push_back(FakeSystemCalls::hang_up());
   EXPECT_EQ(read_key(*f.keyboard), std::nullopt);
-  EXPECT_EQ(f.keyboard->input_end_cause(), InputEndCause::kHangUp);
+  EXPECT_EQ(f.keyboard->input_end(), InputEnd::kHangUp);
 }
 
 TEST(TerminalKeyboard, TheKeyBeforeTheEndIsDeliveredFirst) {
@@ -180,7 +178,7 @@ TEST(TerminalKeyboard, TheKeyBeforeTheEndIsDeliveredFirst) {
   f.calls.hung_up = true;
   EXPECT_EQ(f.keyboard->take_key(), (KeyPress{27, 0}));
   EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
-  EXPECT_EQ(f.keyboard->input_end(), InputEnd::kLost);
+  EXPECT_EQ(f.keyboard->input_end(), InputEnd::kHangUp);
 }
 
 TEST(TerminalKeyboard, PipeInputIsReadAsItComesWithLineFeedAsEnter) {
@@ -464,7 +462,7 @@ TEST(TerminalKeyboardOnAPty, AHangUpEndsTheInput) {
   pty.master = -1;
   keyboard.wait_for_key();  // returns at once: the hang-up is readable
   EXPECT_EQ(keyboard.take_key(), std::nullopt);
-  EXPECT_EQ(keyboard.input_end_cause(), InputEndCause::kHangUp);
+  EXPECT_EQ(keyboard.input_end(), InputEnd::kHangUp);
 }
 
 TEST(TerminalKeyboardOnAPipe, ReadsLinesAndEndsWithThePipe) {
@@ -486,7 +484,7 @@ TEST(TerminalKeyboardOnAPipe, ReadsLinesAndEndsWithThePipe) {
     EXPECT_EQ(typed, "3.7\r");
     EXPECT_EQ(keyboard.input_end(), InputEnd::kOpen);
     EXPECT_EQ(keyboard.take_key(), std::nullopt);
-    EXPECT_EQ(keyboard.input_end_cause(), InputEndCause::kEndOfPipe);
+    EXPECT_EQ(keyboard.input_end(), InputEnd::kEnded);
   }
   ::close(ends_of_pipe[0]);
 }

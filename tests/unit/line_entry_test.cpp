@@ -192,7 +192,7 @@ TEST(EntryAtTheEndOfInput, EntersTypedTextOnlyWhenTheInputEndedInOrder) {
       {"3.7", console::InputEnd::kEnded, console::EntryEnd::kEntered, 17},
       {"", console::InputEnd::kEnded, console::EntryEnd::kInputEnded, 16},
       {"3.7\x08\x08\x08", console::InputEnd::kEnded, console::EntryEnd::kInputEnded, 16},
-      {"3.7", console::InputEnd::kLost, console::EntryEnd::kInputEnded, 16},
+      {"3.7", console::InputEnd::kHangUp, console::EntryEnd::kInputEnded, 16},
   };
   // clang-format on
   for (const Case& c : cases) {

@@ -7,8 +7,11 @@
 #include <pty.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 
+#include "console/terminal_signals.h"
 #include "tests/unit/fake_system_calls.h"
 
 namespace console {
@@ -132,10 +135,11 @@ TEST(Terminal, ReadByteRetriesEintrAndEndsOnEndOfFileOrError) {
     int read_error;
     bool hung_up;
     ReadStatus status;
+    InputEnd end;  // a terminal's end of file is its hang-up
   };
-  for (const Case c : {Case{"end of file", 0, true, ReadStatus::kEndOfInput},
-                       Case{"EIO", EIO, false, ReadStatus::kError},
-                       Case{"EBADF", EBADF, false, ReadStatus::kError}}) {
+  for (const Case c : {Case{"end of file", 0, true, ReadStatus::kEnded, InputEnd::kHangUp},
+                       Case{"EIO", EIO, false, ReadStatus::kEnded, InputEnd::kReadError},
+                       Case{"EBADF", EBADF, false, ReadStatus::kEnded, InputEnd::kReadError}}) {
     FakeTerminal f;
     f.calls.type("q");
     f.calls.poll_eintr = 1;
@@ -147,6 +151,7 @@ TEST(Terminal, ReadByteRetriesEintrAndEndsOnEndOfFileOrError) {
     f.calls.hung_up = c.hung_up;
     if (c.read_error != 0) f.calls.type("r");
     EXPECT_EQ(f.terminal.read_byte(byte, -1), c.status) << c.name;
+    EXPECT_EQ(f.terminal.input_end(), c.end) << c.name;
     if (c.read_error != 0) {
       EXPECT_EQ(f.terminal.last_error(), c.read_error);
     }
@@ -234,14 +239,14 @@ TEST(Terminal, TheDestructorRestoresTheModes) {
 
 TEST(Terminal, WindowSizeFallsBackTo25By80) {
   FakeTerminal f;
-  EXPECT_EQ(f.terminal.window_size(), (WindowSize{25, 80}));
+  EXPECT_EQ(f.terminal.window_size(), (TerminalSize{25, 80}));
   f.calls.has_window = true;
   f.calls.window.ws_row = 0;  // a terminal that reports no size
   f.calls.window.ws_col = 0;
-  EXPECT_EQ(f.terminal.window_size(), (WindowSize{25, 80}));
+  EXPECT_EQ(f.terminal.window_size(), (TerminalSize{25, 80}));
   f.calls.window.ws_row = 24;
   f.calls.window.ws_col = 132;
-  EXPECT_EQ(f.terminal.window_size(), (WindowSize{24, 132}));
+  EXPECT_EQ(f.terminal.window_size(), (TerminalSize{24, 132}));
 }
 
 TEST(TerminalOnAPty, ReportsTheWindowSize) {
@@ -255,10 +260,94 @@ TEST(TerminalOnAPty, ReportsTheWindowSize) {
     Terminal terminal(real_system_calls(), slave, slave);
     EXPECT_TRUE(terminal.input_is_terminal());
     EXPECT_TRUE(terminal.output_is_terminal());
-    EXPECT_EQ(terminal.window_size(), (WindowSize{43, 101}));
+    EXPECT_EQ(terminal.window_size(), (TerminalSize{43, 101}));
   }
   ::close(master);
   ::close(slave);
+}
+
+}  // namespace
+}  // namespace console
+
+namespace console {
+namespace {
+
+using fakes::FakeSystemCalls;
+
+TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNullAndUnusableOnesFailTheStart) {
+  struct Case {
+    const char* name;
+    std::set<int> closed;
+    std::set<int> directories;
+    std::map<int, int> access_modes;
+    const char* message;  // nullptr: both serve
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"all open", {}, {}, {}, nullptr},
+      {"input closed", {0}, {}, {}, "bobtale: standard input is closed\n"},
+      {"output closed", {1}, {}, {}, "bobtale: standard output is closed\n"},
+      {"only standard error closed", {2}, {}, {}, nullptr},
+      {"input a directory", {}, {0}, {}, "bobtale: standard input is a directory\n"},
+      {"output a directory", {}, {1}, {}, "bobtale: standard output is a directory\n"},
+      {"input write only", {}, {}, {{0, O_WRONLY}}, "bobtale: standard input is not open for reading\n"},
+      {"output read only", {}, {}, {{1, O_RDONLY}}, "bobtale: standard output is not open for writing\n"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystemCalls calls;
+    calls.closed_fds = c.closed;
+    calls.directories = c.directories;
+    calls.access_modes = c.access_modes;
+    calls.fcntl_eintr = 1;  // a signal at the first look changes nothing
+    const StandardDescriptors found = reopen_closed_standard_descriptors(calls);
+    EXPECT_TRUE(calls.closed_fds.empty());  // every one open now
+    for (const int fd : c.closed) EXPECT_FALSE(calls.cloexec[fd]) << fd;
+    const char* message = check_standard_streams(found, calls);
+    if (c.message == nullptr) {
+      EXPECT_EQ(message, nullptr);
+    } else {
+      EXPECT_STREQ(message, c.message);
+    }
+  }
+}
+
+TEST(TerminalSignals, InstallsEveryHandlerButThoseIgnoredAtStart) {
+  FakeSystemCalls calls;
+  calls.handlers[SIGHUP] = SIG_IGN;  // nohup
+  calls.handlers[SIGTSTP] = SIG_IGN;
+  calls.pipe_eintr = 1;
+  TerminalSignals signals(calls);
+  ASSERT_EQ(signals.install(), 0);
+  EXPECT_EQ(signals.events_fd(), FakeSystemCalls::kEvents);
+  EXPECT_EQ(calls.handlers[SIGHUP], SIG_IGN);
+  EXPECT_EQ(calls.handlers[SIGTSTP], SIG_IGN);
+  for (const int n : {SIGTERM, SIGINT, SIGUSR1, SIGWINCH, SIGCONT, SIGRTMIN}) {
+    EXPECT_NE(calls.handlers[n], SIG_DFL) << n;
+    EXPECT_NE(calls.handlers[n], SIG_IGN) << n;
+  }
+  // A stop ignored at start stays ignored: no stop at all.
+  signals.stop_process();
+  EXPECT_EQ(calls.handlers[SIGTSTP], SIG_IGN);
+}
+
+TEST(Terminal, SignalsRecordedAreTakenOnceAndEndAWait) {
+  FakeSystemCalls calls;
+  Terminal terminal(calls, FakeSystemCalls::kInput, FakeSystemCalls::kOutput);
+  terminal.watch_events(FakeSystemCalls::kEvents);
+  calls.arrivals = {FakeSystemCalls::signal(SIGWINCH)};
+  EXPECT_EQ(terminal.wait_for_input(-1), InputStatus::kEvents);
+  // Recorded before the next wait: it ends at once, without a poll.
+  calls.recorded.add(SIGTERM);
+  const std::size_t polls = calls.log.size();
+  EXPECT_EQ(terminal.wait_for_input(-1), InputStatus::kEvents);
+  EXPECT_EQ(calls.log.size(), polls);
+  const SignalSet taken = terminal.take_signals();
+  EXPECT_TRUE(taken.contains(SIGWINCH));
+  EXPECT_TRUE(taken.contains(SIGTERM));
+  EXPECT_TRUE(terminal.take_signals().empty());
+  EXPECT_EQ(calls.event_pipe, "");  // their wake bytes read with them
 }
 
 }  // namespace

@@ -1,0 +1,434 @@
+// The fault sweep: the real program run under strace with one fault
+// injected at a time, an errno or a signal delivered at the Nth call of each
+// system call it makes in a whole session (3.7 Enter, space, 7 Enter, q), on
+// a pseudo-terminal and through a pipe, each run checked against the rules
+// of the program's surroundings:
+//
+//   - every run ends within a few seconds;
+//   - EINTR, EAGAIN, SIGWINCH and SIGCONT change nothing: the same status,
+//     the same screen (the same bytes through a pipe);
+//   - another errno ends as without the fault, or with status 1 and one
+//     line on standard error (141 for EPIPE on a write);
+//   - an ending signal ends with 128 + n, or with the status of an end
+//     already under way and all of its output;
+//   - never status 0 with other output than without the fault;
+//   - on the terminal, the modes as before, and, where the terminal still
+//     takes output, the cursor shown and the colours reset; through a pipe,
+//     never an escape byte.
+//
+// The calls the dynamic loader makes before the program's first own call
+// (fcntl on descriptor 0) are left out (the loader's failures are status
+// 127), and so are brk, mmap and their kin (memory limits have a test of
+// their own), exit_group and the signal return.
+//
+//   fault_sweep BINARY [--jobs N] [--sample N] [--mode pty|pipe]
+//
+// Prints the figures (system calls, occurrences, faults, runs, violations)
+// and each violation; exits 1 when there is any.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_pages.h"
+#include "tests/support/pty_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kPtyKeys = "3.7\r 7\rq";
+constexpr const char* kPipeKeys = "3.7\n 7\nq";
+
+// The errno values a call can give for the program's arguments (its manual
+// page's list, less those the arguments rule out, such as ENOTTY for an
+// ioctl on a terminal), EINTR always first.
+const std::map<std::string, std::vector<std::string>> kErrnos = {
+    {"read", {"EINTR", "EAGAIN", "EIO", "EBADF", "EINVAL", "EFAULT"}},
+    {"write",
+     {"EINTR", "EAGAIN", "EIO", "EBADF", "ENOSPC", "EPIPE", "EFBIG", "EDQUOT", "EINVAL", "EFAULT"}},
+    {"poll", {"EINTR", "ENOMEM", "EFAULT", "EINVAL"}},
+    {"ioctl", {"EINTR", "EIO", "EBADF", "EINVAL", "EFAULT"}},
+    {"fcntl", {"EINTR", "EBADF", "EINVAL"}},
+    {"openat", {"EINTR", "EACCES", "EMFILE", "ENFILE", "ENOMEM"}},
+    {"newfstatat", {"EINTR", "EBADF", "EFAULT", "ENOMEM", "EOVERFLOW"}},
+    {"fstat", {"EINTR", "EBADF", "EFAULT", "ENOMEM", "EOVERFLOW"}},
+    {"rt_sigaction", {"EINTR", "EFAULT", "EINVAL"}},
+    {"rt_sigprocmask", {"EINTR", "EFAULT", "EINVAL"}},
+    {"pipe2", {"EINTR", "EMFILE", "ENFILE", "EFAULT"}},
+    {"lseek", {"EINTR", "EBADF", "EINVAL", "ESPIPE", "EOVERFLOW"}},
+    {"close", {"EINTR", "EBADF", "EIO"}},
+    {"dup2", {"EINTR", "EBADF", "EBUSY", "EMFILE"}},
+    {"dup3", {"EINTR", "EBADF", "EBUSY", "EMFILE"}},
+    {"uname", {"EINTR", "EFAULT"}},
+};
+const std::vector<std::string> kDefaultErrnos = {"EINTR", "EINVAL"};
+
+// The signals delivered on entry of a call.
+const std::vector<std::pair<std::string, int>> kSignals = {
+    {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},     {"SIGINT", SIGINT},
+    {"SIGUSR1", SIGUSR1}, {"SIGWINCH", SIGWINCH}, {"SIGCONT", SIGCONT},
+};
+
+const std::set<std::string> kLeftOut = {
+    "brk",        "mmap", "munmap",       "mprotect",        "mremap",
+    "exit_group", "exit", "rt_sigreturn", "restart_syscall", "execve",
+};
+
+enum class Mode { kPty, kPipe };
+
+struct Fault {
+  std::string call;
+  int occurrence;
+  std::string what;  // an errno name or a signal name
+  bool signal;
+  int signal_number;
+};
+
+// What one run left.
+struct Outcome {
+  bool ended = false;
+  int status = -1;  // exit status, or 128 + the signal that killed it
+  std::string out;  // the screen (pty) or the bytes (pipe)
+  std::string err;
+  bool modes_restored = true;
+  bool handed_back = true;  // cursor shown, colours reset (pty)
+};
+
+std::string strace_path() { return "/usr/bin/strace"; }
+
+std::vector<std::string> strace_argv(const std::string& binary,
+                                     const std::vector<std::string>& extra,
+                                     const std::string& trace_file) {
+  std::vector<std::string> argv = {strace_path(), "-qq", "-o", trace_file};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.push_back(binary);
+  return argv;
+}
+
+std::string screen_of(const test_support::PtySession& session) {
+  std::string screen;
+  for (int row = 1; row <= session.rows(); ++row) screen += session.row_text(row) + "\n";
+  return screen;
+}
+
+// A pty session: the keys typed once raw input is on (or the program ends
+// first), standard error into `err_file`.
+Outcome run_pty(const std::vector<std::string>& argv, const std::string& err_file) {
+  std::string command = "exec";
+  for (std::size_t i = 0; i < argv.size(); ++i) command += " \"$" + std::to_string(i + 1) + "\"";
+  command += " 2>\"$0\"";
+  std::vector<std::string> shell = {"/bin/sh", "-c", command, err_file};
+  shell.insert(shell.end(), argv.begin(), argv.end());
+  Outcome outcome;
+  test_support::PtySession session(shell);
+  const bool raw = session.wait_until(
+      "raw input",
+      [&] {
+        const std::optional<termios> modes = session.termios_now();
+        return (modes && (modes->c_lflag & ECHO) == 0) ||
+               session.wait_exit(0ms) != test_support::ExitStatus::still_running();
+      },
+      5s);
+  if (raw && session.wait_exit(0ms) == test_support::ExitStatus::still_running())
+    session.type(kPtyKeys);
+  const test_support::ExitStatus status = session.wait_exit(5s);
+  outcome.ended = status != test_support::ExitStatus::still_running();
+  if (status.kind == test_support::ExitStatus::Kind::kExited) outcome.status = status.value;
+  if (status.kind == test_support::ExitStatus::Kind::kSignalled)
+    outcome.status = 128 + status.value;
+  outcome.out = screen_of(session);
+  const std::optional<termios> now = session.termios_now();
+  outcome.modes_restored =
+      now && test_support::termios_differences(session.initial_termios(), *now).empty();
+  const test_support::TerminalCell pen = session.pen();
+  outcome.handed_back = session.cursor_visible() && pen.fg == -1 && pen.bg == -1;
+  std::ifstream err(err_file);
+  outcome.err.assign(std::istreambuf_iterator<char>(err), {});
+  return outcome;
+}
+
+// A run with standard input and output on pipes.
+Outcome run_pipe(const std::vector<std::string>& argv) {
+  Outcome outcome;
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    return outcome;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    setenv("TERM", "xterm-256color", 1);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  const std::string keys = kPipeKeys;
+  (void)!write(in[1], keys.data(), keys.size());
+  close(in[1]);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* texts[2] = {&outcome.out, &outcome.err};
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) break;
+    if (poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+      }
+    }
+  }
+  for (pollfd& f : fds) {
+    if (f.fd >= 0) close(f.fd);
+  }
+  int wait_status = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, &wait_status, WNOHANG) == pid) {
+      outcome.ended = true;
+      break;
+    }
+    usleep(10000);
+  }
+  if (!outcome.ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &wait_status, 0);
+    return outcome;
+  }
+  outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  return outcome;
+}
+
+Outcome run(Mode mode, const std::vector<std::string>& argv, const std::string& scratch) {
+  return mode == Mode::kPty ? run_pty(argv, scratch + ".err") : run_pipe(argv);
+}
+
+// The calls of the program after the loader's, with how often each comes,
+// from a traced run without a fault.
+std::map<std::string, int> program_calls(Mode mode, const std::string& binary,
+                                         const std::string& scratch) {
+  const std::string trace = scratch + ".trace";
+  run(mode, strace_argv(binary, {"-e", "trace=all"}, trace), scratch);
+  std::ifstream in(trace);
+  std::map<std::string, int> all;  // from the process start: strace counts so
+  std::map<std::string, int> first_own;
+  bool own = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t paren = line.find('(');
+    if (paren == std::string::npos || line[0] == '+' || line[0] == '-') continue;
+    const std::string name = line.substr(0, paren);
+    if (name.empty() || name.find(' ') != std::string::npos) continue;
+    ++all[name];
+    if (!own && line.rfind("fcntl(0, F_GETFD", 0) == 0) own = true;
+    if (own && first_own.count(name) == 0) first_own[name] = all[name];
+  }
+  std::map<std::string, int> calls;  // name -> first own occurrence * 1000 + last
+  for (const auto& [name, first] : first_own) {
+    if (kLeftOut.count(name) == 0) calls[name] = first * 1000 + all[name];
+  }
+  return calls;
+}
+
+std::vector<Fault> plan(const std::map<std::string, int>& calls, int sample, int& occurrences) {
+  std::vector<Fault> faults;
+  occurrences = 0;
+  for (const auto& [name, range] : calls) {
+    const int first = range / 1000;
+    const int last = range % 1000;
+    std::vector<int> picked;
+    const int count = last - first + 1;
+    if (count <= sample) {
+      for (int n = first; n <= last; ++n) picked.push_back(n);
+    } else {
+      for (int i = 0; i < sample; ++i) picked.push_back(first + i * (count - 1) / (sample - 1));
+    }
+    occurrences += static_cast<int>(picked.size());
+    const auto found = kErrnos.find(name);
+    const std::vector<std::string>& errnos =
+        found != kErrnos.end() ? found->second : kDefaultErrnos;
+    for (const int n : picked) {
+      for (const std::string& e : errnos) faults.push_back({name, n, e, false, 0});
+      for (const auto& [s, number] : kSignals) faults.push_back({name, n, s, true, number});
+    }
+  }
+  return faults;
+}
+
+// Returns what the run did against the rules; empty when it kept them.
+std::string violation(Mode mode, const Fault& fault, const Outcome& outcome, const Outcome& clean) {
+  if (!outcome.ended) return "did not end";
+  if (outcome.status == 127) return "";  // the loader's own failure
+  std::string broken;
+  const bool same = outcome.status == clean.status && outcome.out == clean.out;
+  const bool harmless = fault.what == "EINTR" || fault.what == "EAGAIN" ||
+                        fault.what == "SIGWINCH" || fault.what == "SIGCONT";
+  const bool one_line =
+      std::count(outcome.err.begin(), outcome.err.end(), '\n') == 1 && outcome.err.back() == '\n';
+  if (harmless) {
+    if (!same) broken += "not as without the fault; ";
+  } else if (fault.signal) {
+    if (outcome.status != 128 + fault.signal_number && !same) broken += "signal end wrong; ";
+  } else if (!same) {
+    const bool pipe_end = fault.what == "EPIPE" && fault.call == "write" && outcome.status == 141;
+    if (!pipe_end && !(outcome.status == 1 && one_line)) broken += "failure not reported; ";
+  }
+  if (outcome.status == 0 && outcome.out != clean.out) broken += "status 0 with other output; ";
+  if (mode == Mode::kPty) {
+    if (!outcome.modes_restored) broken += "modes not restored; ";
+    const bool output_failed = fault.call == "write" && !fault.signal && outcome.status != 0;
+    if (!outcome.handed_back && !output_failed) broken += "cursor or colours not handed back; ";
+  } else if (outcome.out.find('\x1b') != std::string::npos) {
+    broken += "an escape byte in plain output; ";
+  }
+  return broken;
+}
+
+std::string describe(const Outcome& o) {
+  std::string err;
+  for (const char c : o.err) err += c == '\n' ? std::string("\\n") : std::string(1, c);
+  std::ostringstream text;
+  text << "status " << o.status << ", stderr " << (err.empty() ? "empty" : "'" + err + "'");
+  return text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: fault_sweep BINARY [--jobs N] [--sample N] [--mode pty|pipe]\n");
+    return 2;
+  }
+  const std::string binary = argv[1];
+  int jobs = 4;
+  int sample = 25;
+  std::vector<Mode> modes = {Mode::kPty, Mode::kPipe};
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--jobs") jobs = std::max(1, std::atoi(argv[i + 1]));
+    if (option == "--sample") sample = std::max(2, std::atoi(argv[i + 1]));
+    if (option == "--mode") {
+      modes = {std::string(argv[i + 1]) == "pipe" ? Mode::kPipe : Mode::kPty};
+    }
+  }
+  char scratch_dir[] = "/tmp/bobtale-sweep-XXXXXX";
+  if (mkdtemp(scratch_dir) == nullptr) return 2;
+  int total_violations = 0;
+  int total_runs = 0;
+  for (const Mode mode : modes) {
+    const char* mode_name = mode == Mode::kPty ? "pty" : "pipe";
+    const std::string base = std::string(scratch_dir) + "/" + mode_name;
+    const Outcome clean = run(mode, strace_argv(binary, {"-e", "trace=none"}, "/dev/null"), base);
+    if (!clean.ended || clean.status != 0) {
+      // No tracing here (ptrace refused, say): nothing can be swept.
+      std::printf("fault sweep (%s): the program does not run under strace (%s)\n", mode_name,
+                  describe(clean).c_str());
+      return 77;
+    }
+    const std::map<std::string, int> calls = program_calls(mode, binary, base);
+    int occurrences = 0;
+    const std::vector<Fault> faults = plan(calls, sample, occurrences);
+    std::set<std::string> kinds;
+    for (const Fault& f : faults) kinds.insert(f.what);
+    // Workers, each a slice of the runs; results come back one line each.
+    std::vector<std::pair<pid_t, int>> workers;
+    for (int w = 0; w < jobs; ++w) {
+      int result[2];
+      if (pipe(result) != 0) return 2;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(result[0]);
+        FILE* report = fdopen(result[1], "w");
+        for (std::size_t i = static_cast<std::size_t>(w); i < faults.size();
+             i += static_cast<std::size_t>(jobs)) {
+          const Fault& f = faults[i];
+          const std::string inject = "inject=" + f.call + ":" + (f.signal ? "signal=" : "error=") +
+                                     f.what + ":when=" + std::to_string(f.occurrence);
+          const Outcome o =
+              run(mode, strace_argv(binary, {"-e", "trace=" + f.call, "-e", inject}, "/dev/null"),
+                  base + "." + std::to_string(w));
+          const std::string broken = violation(mode, f, o, clean);
+          if (!broken.empty()) {
+            std::fprintf(report, "%s %s #%d %s: %s(%s)\n", mode_name, f.call.c_str(), f.occurrence,
+                         f.what.c_str(), broken.c_str(), describe(o).c_str());
+          }
+          std::fprintf(report, "run\n");
+          std::fflush(report);
+        }
+        _exit(0);
+      }
+      close(result[1]);
+      workers.push_back({pid, result[0]});
+    }
+    int runs = 0;
+    int violations = 0;
+    std::vector<std::string> lines;
+    for (const auto& [pid, fd] : workers) {
+      FILE* in = fdopen(fd, "r");
+      char line[2048];
+      while (std::fgets(line, sizeof line, in) != nullptr) {
+        if (std::strcmp(line, "run\n") == 0) {
+          ++runs;
+        } else {
+          ++violations;
+          lines.push_back(line);
+        }
+      }
+      std::fclose(in);
+      int wait_status = 0;
+      waitpid(pid, &wait_status, 0);
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines) std::fputs(line.c_str(), stdout);
+    std::printf(
+        "fault sweep (%s): %zu system calls, %d occurrences, %zu faults, %d runs, %d "
+        "violations; without a fault: status %d\n",
+        mode_name, calls.size(), occurrences, kinds.size(), runs, violations, clean.status);
+    std::string names;
+    for (const auto& [name, range] : calls) names += " " + name;
+    std::printf("  calls:%s\n", names.c_str());
+    std::fflush(stdout);
+    total_runs += runs;
+    total_violations += violations;
+    if (runs != static_cast<int>(faults.size())) {
+      std::printf("  %zu runs planned, %d done\n", faults.size(), runs);
+      ++total_violations;
+    }
+  }
+  std::string remove = std::string("rm -rf ") + scratch_dir;
+  (void)!std::system(remove.c_str());
+  std::printf("fault sweep: %d runs, %d violations\n", total_runs, total_violations);
+  return total_violations == 0 ? 0 : 1;
+}

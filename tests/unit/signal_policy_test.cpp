@@ -1,0 +1,84 @@
+// The decision on the signals that arrived, case by case: what arrived, in
+// which state of the program, and what it does.
+
+#include "runtime/signal_policy.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+namespace runtime {
+namespace {
+
+struct Case {
+  const char* name;
+  std::vector<int> arrived;
+  SignalState state;
+  SignalResponse response;
+};
+
+constexpr SignalState kDrawing{true, true, false};
+constexpr SignalState kPlainFromPipe{false, false, false};
+constexpr SignalState kPlainFromTerminal{false, true, false};
+constexpr SignalState kDrawnInBackground{true, false, false};
+constexpr SignalState kEnding{true, true, true};
+
+SignalResponse end_with(int status, bool discard) {
+  SignalResponse response;
+  response.end_status = status;
+  response.discard_when_blocked = discard;
+  return response;
+}
+
+SignalResponse only(bool SignalResponse::*field) {
+  SignalResponse response;
+  response.*field = true;
+  return response;
+}
+
+TEST(SignalPolicy, DecidesWhatArrivedInEachState) {
+  // clang-format off
+  const Case cases[] = {
+      {"nothing", {}, kDrawing, {}},
+      {"an ending signal ends with 128 + n", {SIGTERM}, kDrawing, end_with(143, true)},
+      {"the lowest ending signal decides", {SIGUSR1, SIGHUP}, kDrawing, end_with(129, true)},
+      {"an ending signal goes before a stop", {SIGTSTP, SIGINT}, kDrawing, end_with(130, true)},
+      {"a real-time signal ends", {SIGRTMIN}, kDrawing, end_with(128 + SIGRTMIN, true)},
+      {"plain pages are not discarded", {SIGTERM}, kPlainFromPipe, end_with(143, false)},
+      {"a drawn job in the background discards", {SIGTERM}, kDrawnInBackground,
+       end_with(143, true)},
+      {"during an end nothing changes its status", {SIGTERM, SIGWINCH}, kEnding, {}},
+      {"a stop suspends", {SIGTSTP}, kDrawing, only(&SignalResponse::suspend)},
+      {"a stop suspends plain pages too", {SIGTSTP}, kPlainFromPipe,
+       only(&SignalResponse::suspend)},
+      {"a stop already continued takes the terminal again", {SIGTSTP, SIGCONT}, kDrawing,
+       only(&SignalResponse::retake)},
+      {"a continue takes the terminal again", {SIGCONT}, kDrawing, only(&SignalResponse::retake)},
+      {"a continue takes raw input again for plain pages", {SIGCONT}, kPlainFromTerminal,
+       only(&SignalResponse::retake)},
+      {"a continue leaves pipes alone", {SIGCONT}, kPlainFromPipe, {}},
+      {"a continue with a resize is one retake", {SIGCONT, SIGWINCH}, kDrawing,
+       only(&SignalResponse::retake)},
+      {"a resize repaints", {SIGWINCH}, kDrawing, only(&SignalResponse::repaint)},
+      {"a resize leaves plain pages alone", {SIGWINCH}, kPlainFromTerminal, {}},
+      {"a resize in the background waits", {SIGWINCH}, kDrawnInBackground, {}},
+      {"a signal of no concern changes nothing", {SIGCHLD}, kDrawing, {}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console::SignalSet arrived;
+    for (const int n : c.arrived) arrived.add(n);
+    const SignalResponse response = respond_to_signals(arrived, c.state);
+    EXPECT_EQ(response.end_status, c.response.end_status);
+    EXPECT_EQ(response.discard_when_blocked, c.response.discard_when_blocked);
+    EXPECT_EQ(response.suspend, c.response.suspend);
+    EXPECT_EQ(response.retake, c.response.retake);
+    EXPECT_EQ(response.repaint, c.response.repaint);
+  }
+}
+
+}  // namespace
+}  // namespace runtime
