@@ -183,24 +183,9 @@ Fields first_operand() { return operand(static_cast<int>(random_bits() % 0x7FFF)
 // ---------------------------------------------------------------------------
 // The operations, each on both forms.
 
-template <typename Hardware, typename Software>
-struct Pair {
-  Hardware hardware;
-  Software software;
-};
-
 long double volatile_value(long double x) {
   volatile long double v = x;
   return v;
-}
-
-Outcome outcome_of(long double x, unsigned flags) {
-  const Fields f = fields_of(x);
-  return Outcome{f.significand, f.sign_exponent, flags};
-}
-
-Outcome outcome_of(SoftwareExtended x, unsigned flags) {
-  return Outcome{x.significand(), x.sign_exponent(), flags};
 }
 
 template <typename HardwareOp>
