@@ -130,7 +130,12 @@ class std::numeric_limits<runtime::SoftwareExtended> {
   static constexpr bool has_signaling_NaN = true;
   static constexpr bool is_iec559 = true;
   static constexpr int radix = 2;
+  static constexpr float_denorm_style has_denorm = denorm_present;
   static constexpr int digits = 64;
+  static constexpr int digits10 = 18;
+  static constexpr int max_digits10 = 21;
+  static constexpr int min_exponent10 = -4931;
+  static constexpr int max_exponent10 = 4932;
   static constexpr int min_exponent = -16381;
   static constexpr int max_exponent = 16384;
   static constexpr float_round_style round_style = round_to_nearest;

@@ -28,25 +28,31 @@ constexpr unsigned kFaults = 0x0D;  // invalid, division by zero, overflow
 
 void clear_hardware_flags() {
   asm volatile("fnclex" : : : "memory");
+#if defined(__SSE__)
   unsigned sse = 0;
   asm volatile("stmxcsr %0" : "=m"(sse) : : "memory");
   sse &= ~0x3Fu;
   asm volatile("ldmxcsr %0" : : "m"(sse) : "memory");
+#endif
 }
 
 unsigned hardware_flags() {
   std::uint16_t status = 0;
   asm volatile("fnstsw %0" : "=am"(status) : : "memory");
   unsigned sse = 0;
+#if defined(__SSE__)
   asm volatile("stmxcsr %0" : "=m"(sse) : : "memory");
+#endif
   return (status | sse) & kFaults;
 }
 
 void set_hardware_mode() {
   const std::uint16_t control = 0x037F;  // 64 bits, to nearest, all masked
   asm volatile("fnclex\n\tfldcw %0" : : "m"(control) : "memory");
+#if defined(__SSE__)
   const unsigned sse = 0x1F80;
   asm volatile("ldmxcsr %0" : : "m"(sse) : "memory");
+#endif
 }
 
 // The fields of a value and back.
