@@ -1,8 +1,8 @@
 #include "app/page_output.h"
 
-#include <cmath>
-
 #include "app/check_points.h"
+#include "console/number_display.h"
+#include "runtime/extended_format.h"
 #include "runtime/run_time_error.h"
 
 namespace app {
@@ -14,7 +14,7 @@ void locate_cursor(console::TextScreen& screen, std::optional<int> row, std::opt
 }
 
 console::NumberText number_text(runtime::Extended value, std::uint32_t location) {
-  if (!std::isfinite(value)) runtime::raise_run_time_error(runtime::kOverflow, location);
+  if (!runtime::is_finite(value)) runtime::raise_run_time_error(runtime::kOverflow, location);
   return console::format_number(value);
 }
 

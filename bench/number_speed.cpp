@@ -2,7 +2,9 @@
 // library's own routines on the same values: format_number against
 // snprintf "%.16Lg", parse_number_text against strtold. Each benchmark runs
 // once over the whole set of values per iteration. And one calculation's
-// pure work, the reference of the pipe figure.
+// pure work, the reference of the pipe figure. Built once for each form of
+// Extended (bobtale_number_speed, and bobtale_number_speed_software where
+// the program itself has the x87 form); the C library's routines are the same.
 
 #include <benchmark/benchmark.h>
 
@@ -86,10 +88,20 @@ void format_number(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
 }
 
+// The displayed values as the C library's long double.
+const std::vector<long double>& displayed_long_doubles() {
+  static const std::vector<long double> values = [] {
+    std::vector<long double> out;
+    for (Extended value : displayed_values()) out.push_back(static_cast<long double>(value));
+    return out;
+  }();
+  return values;
+}
+
 void snprintf_Lg(benchmark::State& state) {
-  const std::vector<Extended>& values = displayed_values();
+  const std::vector<long double>& values = displayed_long_doubles();
   for (auto _ : state) {
-    for (Extended value : values) {
+    for (long double value : values) {
       char text[40];
       const int length = std::snprintf(text, sizeof text, "%.16Lg", value);
       benchmark::DoNotOptimize(length);
@@ -115,7 +127,7 @@ void strtold(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& text : texts) {
       char* end = nullptr;
-      Extended value = std::strtold(text.c_str(), &end);
+      long double value = std::strtold(text.c_str(), &end);
       benchmark::DoNotOptimize(value);
       benchmark::DoNotOptimize(end);
     }

@@ -1,6 +1,5 @@
 #include "console/number_display.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "console/power_of_ten.h"
@@ -14,13 +13,13 @@ namespace {
 
 // log10(2) rounded to a 64-bit significand, for the estimate of the decimal
 // exponent.
-constexpr Extended kLog10Two = 0.301029995663981195213738894724493026768L;
+constexpr Extended kLog10Two = runtime::exact_extended(0x9A209A84FBCFF799, -65);
 
 // The largest decimal exponent estimate of a whole number that is shown
 // with all its digits (every whole number below 2^52).
 constexpr int kLargestWholeEstimate = 15;
 // The scaled value lies from 10^15 to below 10^16: 16 significant digits.
-constexpr Extended kSixteenDigitsLow = 1e15L;
+constexpr Extended kSixteenDigitsLow = 1000000000000000;
 constexpr int kSignificantDigits = 16;
 
 // Writes the decimal digits of n (at most 17 of them) into d, most
@@ -81,8 +80,7 @@ void put_exponent(TextBuilder& text, char sign, int value) {
 
 DecimalDigits to_decimal_digits(Extended value) {
   DecimalDigits d;
-  const int kind = std::fpclassify(value);
-  if (kind != FP_NORMAL) {
+  if (!runtime::is_normal(value)) {
     // Zero of either sign and subnormals show as "0"; a value that is not
     // finite has no digits (format_number raises error 6 before this).
     d.digits[0] = '0';
@@ -91,10 +89,10 @@ DecimalDigits to_decimal_digits(Extended value) {
   }
   const runtime::ExtendedFields fields = runtime::extended_fields(value);
   if (fields.negative()) d.sign_char = '-';
-  const Extended a = std::fabs(value);
+  const Extended a = runtime::absolute(value);
   const int e = fields.biased_exponent() - runtime::kExtendedExponentBias;
 
-  const int k = static_cast<int>(std::lrint(static_cast<Extended>(e) * kLog10Two));
+  const int k = static_cast<int>(runtime::round_to_whole(static_cast<Extended>(e) * kLog10Two));
 
   if (k >= 0 && k <= kLargestWholeEstimate && is_whole(fields, e)) {
     put_digits(fields.significand >> (63 - e), d);
@@ -107,7 +105,7 @@ DecimalDigits to_decimal_digits(Extended value) {
     y = y * 10;
     ++j;
   }
-  const Extended rounded = std::rint(y);  // ties to even in the arithmetic mode
+  const Extended rounded = runtime::round_to_whole(y);  // ties to even
   put_digits(static_cast<std::uint64_t>(static_cast<std::int64_t>(rounded)), d);
   d.shift = -j;
   return d;
@@ -167,7 +165,7 @@ NumberText lay_out_number(const DecimalDigits& d) {
 }
 
 NumberText format_number(Extended value) {
-  if (!std::isfinite(value)) return NumberText{};
+  if (!runtime::is_finite(value)) return NumberText{};
   return lay_out_number(to_decimal_digits(value));
 }
 

@@ -1,6 +1,5 @@
 #include "console/power_of_ten.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "runtime/extended_format.h"
@@ -11,19 +10,23 @@ using runtime::Extended;
 
 namespace {
 
-// log2(10) rounded to a 64-bit significand.
-constexpr Extended kLog2Ten = 3.32192809488736234787031942948939017586L;
-
-// Returns 2^x - 1 for 0 <= x <= 0.5, the range of the unit's own
-// instruction, at 64-bit precision.
-Extended two_to_the_minus_one(Extended x) {
-#if defined(__x86_64__) || defined(__i386__)
-  asm("f2xm1" : "+t"(x));
-  return x;
-#else
-  return std::exp2(x) - 1;
-#endif
+// The coefficients (ln 2)^n / n! for n = 1 to 15, each rounded to a 64-bit
+// significand (significand, binary exponent).
+constexpr Extended coefficient(std::uint64_t significand, int exponent) {
+  return runtime::exact_extended(significand, exponent);
 }
+// clang-format off
+constexpr Extended kCoefficients[] = {
+    coefficient(0xB17217F7D1CF79AC, -64),  coefficient(0xF5FDEFFC162C7543, -66),
+    coefficient(0xE35846B82505FC5A, -68),  coefficient(0x9D955B7DD273B94E, -70),
+    coefficient(0xAEC3FF3C53398884, -73),  coefficient(0xA184897C363C3B7A, -76),
+    coefficient(0xFFE5FE2C45863436, -80),  coefficient(0xB160111D2E411FEC, -83),
+    coefficient(0xDA929E9CAF3E1ED2, -87),  coefficient(0xF267A8AC5C764FB8, -91),
+    coefficient(0xF465639A8DD92608, -95),  coefficient(0xE1DEB287E14C2F16, -99),
+    coefficient(0xC0B0C98B3687CB14, -103), coefficient(0x98A4B26AC3C54BA0, -107),
+    coefficient(0xE1B7421D82010F34, -112)};
+// clang-format on
+constexpr int kDegree = sizeof kCoefficients / sizeof kCoefficients[0];
 
 // Returns floor(t) for a t of modest size.
 int whole_part_below(Extended t) {
@@ -33,7 +36,7 @@ int whole_part_below(Extended t) {
 }
 
 // Returns x * 2^n exactly for a normal x whose result stays normal, and
-// through ldexp (with its rounding, overflow and underflow) otherwise.
+// with one rounding (overflow and underflow included) otherwise.
 Extended times_power_of_two(Extended x, int n) {
   runtime::ExtendedFields fields = runtime::extended_fields(x);
   const int biased = fields.biased_exponent() + n;
@@ -44,23 +47,29 @@ Extended times_power_of_two(Extended x, int n) {
                                                       static_cast<unsigned>(biased));
     return runtime::extended_from_fields(fields);
   }
-  return std::ldexp(x, n);
+  return runtime::scale_by_two(x, n);
 }
 
 }  // namespace
 
+Extended two_to_the(Extended x) {
+  Extended sum = kCoefficients[kDegree - 1];
+  for (int n = kDegree - 2; n >= 0; --n) sum = sum * x + kCoefficients[n];
+  return sum * x + 1;
+}
+
 BinaryPower computed_power_of_ten(int j) {
   const Extended t = static_cast<Extended>(j) * kLog2Ten;
   const int i = whole_part_below(t);
-  const Extended f = t - static_cast<Extended>(i);        // exact: 0 <= f < 1
-  const Extended root = two_to_the_minus_one(f / 2) + 1;  // 2^(f/2)
+  const Extended f = t - static_cast<Extended>(i);  // exact: 0 <= f < 1
+  const Extended root = two_to_the(f / 2);          // 2^(f/2)
   return BinaryPower{root * root, i};
 }
 
 Extended power_of_ten(int j) {
   if (j >= 0 && j < kExactPowerCount) return kPowersOfTen[j];
   const BinaryPower power = computed_power_of_ten(j);
-  return std::ldexp(power.significand, power.exponent);
+  return runtime::scale_by_two(power.significand, power.exponent);
 }
 
 Extended scale_by_power_of_ten(Extended a, int j) {
@@ -69,7 +78,7 @@ Extended scale_by_power_of_ten(Extended a, int j) {
   const runtime::ExtendedFields fields = runtime::extended_fields(a);
   if (fields.biased_exponent() == 0 ||
       fields.biased_exponent() == runtime::kExtendedMaxBiasedExponent) {
-    return a * std::ldexp(power.significand, power.exponent);
+    return a * runtime::scale_by_two(power.significand, power.exponent);
   }
   // a = s * 2^e with 1 <= |s| < 2: one rounding of s * significand, then an
   // exact scaling, gives the same result as a * (significand * 2^exponent).

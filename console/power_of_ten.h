@@ -11,8 +11,11 @@ namespace console {
 inline constexpr int kExactPowerCount = 19;
 // clang-format off
 inline constexpr runtime::Extended kPowersOfTen[kExactPowerCount] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+    1LL,                   10LL,                   100LL,                   1000LL,
+    10000LL,               100000LL,               1000000LL,               10000000LL,
+    100000000LL,           1000000000LL,           10000000000LL,           100000000000LL,
+    1000000000000LL,       10000000000000LL,       100000000000000LL,       1000000000000000LL,
+    10000000000000000LL,   100000000000000000LL,   1000000000000000000LL};
 // clang-format on
 
 // A computed power of ten as significand * 2^exponent, so that it is
@@ -21,6 +24,15 @@ struct BinaryPower {
   runtime::Extended significand = 1;  // (2^(f/2))^2, from 1 to about 2
   int exponent = 0;
 };
+
+// Returns 2^x for 0 <= x <= 0.5 at 64-bit precision: a polynomial of
+// degree 15 (the Taylor series of e^(x ln 2)) evaluated by Horner's rule in
+// Extended operations alone, so that every form of Extended gives the same
+// bits. Within 2 units of 2^-64 relative to 2^x.
+runtime::Extended two_to_the(runtime::Extended x);
+
+// The constant log2(10) rounded to a 64-bit significand.
+inline constexpr runtime::Extended kLog2Ten = runtime::exact_extended(0xD49A784BCD1B8AFE, -62);
 
 // Returns 10^j as computed from log2(10): t = j * log2(10), i = floor(t),
 // f = t - i, significand = (2^(f/2))^2, exponent i; not exact.

@@ -2,18 +2,18 @@
 // and the operations whose faults are recorded for the next check point.
 #pragma once
 
-#include <cfloat>
 #include <limits>
+
+#include "runtime/extended.h"
 
 namespace runtime {
 
-// Every intermediate result: the x87 80-bit extended format.
-using Extended = long double;
+// Every intermediate result: the 80-bit extended format (runtime/extended.h).
 // Every stored numeric variable: IEEE 754 binary32.
 using Single = float;
 
-static_assert(std::numeric_limits<Extended>::digits == 64 && LDBL_MANT_DIG == 64,
-              "Extended must be the x87 80-bit format with a 64-bit significand");
+static_assert(std::numeric_limits<Extended>::digits == 64,
+              "Extended must have a 64-bit significand");
 static_assert(std::numeric_limits<Single>::digits == 24 && std::numeric_limits<Single>::is_iec559,
               "Single must be IEEE 754 binary32");
 

@@ -17,6 +17,7 @@
 #include "runtime/error_report.h"
 #include "runtime/run_time_error.h"
 #include "tests/support/error_trap.h"
+#include "tests/support/extended_values.h"
 #include "tests/support/model_rows.h"
 #include "tests/support/mpfr_number.h"
 
@@ -24,11 +25,16 @@ namespace {
 
 using runtime::Extended;
 using runtime::Single;
+using test_support::keep;
 using test_support::RaisedRunTimeError;
 using test_support::shown_row;
+using test_support::unseen;
 
 constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
 constexpr Extended kLargest = std::numeric_limits<Extended>::max();
+
+#if defined(__x86_64__) || defined(__i386__)
+// The processor has the x87 unit (and, on amd64, SSE): its control words.
 
 // Returns the x87 control word.
 std::uint16_t x87_control_word() {
@@ -46,6 +52,7 @@ unsigned sse_control() {
   asm volatile("stmxcsr %0" : "=m"(word));
   return word;
 }
+#endif
 
 // Returns the error that check_arithmetic raises at `location`, or number 0
 // when it returns.
@@ -64,23 +71,29 @@ class ArithmeticTest : public ::testing::Test {
 };
 
 TEST_F(ArithmeticTest, ModeIsSixtyFourBitsToNearestWithExceptionsMasked) {
+#if defined(__x86_64__) || defined(__i386__)
   load_x87_control_word(0x0E7F);  // 53-bit precision, rounding toward zero
+#endif
   std::fesetround(FE_UPWARD);
   std::feraiseexcept(FE_OVERFLOW | FE_INEXACT);
+  keep(unseen(kLargest) * 2);  // the overflow flag of the unit of Extended
   runtime::set_arithmetic_mode();
+#if defined(__x86_64__) || defined(__i386__)
   const std::uint16_t word = x87_control_word();
   EXPECT_EQ(word & 0x3F, 0x3F);                // every exception masked
   EXPECT_EQ((word >> 8) & 3, 3);               // 64-bit significand
   EXPECT_EQ((word >> 10) & 3, 0);              // to nearest
   EXPECT_EQ(sse_control() & 0xFFFF, 0x1F80u);  // masked, to nearest, no flag, no flush to zero
+#endif
   EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
   EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+  EXPECT_EQ(runtime::raised_fault_flags(), 0u);
 
   // 1/3 is then the exact quotient rounded once to 64 bits.
   test_support::MpfrNumber third(test_support::kExtendedBits);
   mpfr_set_ui(third, 1, MPFR_RNDN);
   mpfr_div_ui(third, third, 3, MPFR_RNDN);
-  EXPECT_EQ(runtime::divide(1, 3), mpfr_get_ld(third, MPFR_RNDN));
+  EXPECT_EQ(runtime::divide(1, 3), test_support::extended_of(third));
 }
 
 // The fault numbers of one operation each, and the masked result the
@@ -94,8 +107,8 @@ struct FaultCase {
 
 // The same value: both NaN, or equal with the same sign (so -0 is not +0).
 bool same_value(Extended a, Extended b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  return a == b && std::signbit(a) == std::signbit(b);
+  if (runtime::is_nan(a) || runtime::is_nan(b)) return runtime::is_nan(a) && runtime::is_nan(b);
+  return a == b && runtime::sign_bit(a) == runtime::sign_bit(b);
 }
 
 TEST_F(ArithmeticTest, ClassificationOfFaults) {
@@ -144,7 +157,7 @@ TEST_F(ArithmeticTest, ClassificationOfFaults) {
     }
     // A recorded fault leaves the unit in the mode with its flags cleared.
     if (c.pending != 0) {
-      EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+      EXPECT_EQ(runtime::raised_fault_flags(), 0u);
     }
   }
 }
@@ -161,7 +174,7 @@ TEST_F(ArithmeticTest, RoundToIntegerTiesToEven) {
     SCOPED_TRACE(static_cast<double>(row.value));
     EXPECT_EQ(runtime::round_to_integer(row.value), row.whole);
   }
-  EXPECT_TRUE(std::signbit(runtime::round_to_integer(-0.25L)));
+  EXPECT_TRUE(runtime::sign_bit(runtime::round_to_integer(-0.25L)));
   EXPECT_EQ(runtime::error_state().pending_error, 0);
 }
 
@@ -180,15 +193,25 @@ TEST_F(ArithmeticTest, FirstFaultCountsAndIsReportedAtTheNextCheckPoint) {
 TEST_F(ArithmeticTest, FlagsLeftByOtherWorkAreNoFaultOfTheNextOperation) {
   // Work outside the helpers (the number syntax, the display) may leave
   // fault flags set; the next helper sees only its own operation's.
-  for (const int left_over : {FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO}) {
-    SCOPED_TRACE(left_over);
-    std::feraiseexcept(left_over);
+  struct LeftOver {
+    const char* name;
+    void (*work)();
+  };
+  const LeftOver left_overs[] = {
+      {"overflow", [] { keep(unseen(kLargest) * 2); }},
+      {"invalid", [] { keep(unseen(kInfinity) * 0); }},
+      {"division by zero", [] { keep(unseen(1) / unseen(0)); }},
+  };
+  for (const LeftOver& left_over : left_overs) {
+    SCOPED_TRACE(left_over.name);
+    left_over.work();
+    ASSERT_NE(runtime::raised_fault_flags(), 0u);
     EXPECT_EQ(runtime::multiply(3, 7), 21);
-    std::feraiseexcept(left_over);
+    left_over.work();
     EXPECT_EQ(runtime::divide(21, 7), 3);
-    std::feraiseexcept(left_over);
+    left_over.work();
     EXPECT_EQ(runtime::store_single(0.5L), 0.5f);
-    std::feraiseexcept(left_over);
+    left_over.work();
     EXPECT_EQ(runtime::round_to_integer(2.5L), 2);
     EXPECT_EQ(runtime::error_state().pending_error, 0);
   }
@@ -203,7 +226,11 @@ TEST_F(ArithmeticTest, CheckPointPassesWithoutAFault) {
 }
 
 TEST_F(ArithmeticTest, RunTimeErrorSetsTheModeAgain) {
+#if defined(__x86_64__) || defined(__i386__)
   load_x87_control_word(0x0A7F);  // 53-bit precision, rounding toward +infinity
+#endif
+  std::fesetround(FE_UPWARD);
+  keep(unseen(kLargest) * 2);
   try {
     runtime::raise_run_time_error(5, 12);
     ADD_FAILURE() << "raise_run_time_error returned";
@@ -211,7 +238,11 @@ TEST_F(ArithmeticTest, RunTimeErrorSetsTheModeAgain) {
     EXPECT_EQ(raised.number, 5);
     EXPECT_EQ(raised.location, 12u);
   }
+#if defined(__x86_64__) || defined(__i386__)
   EXPECT_EQ((x87_control_word() >> 8) & 0xF, 3);  // 64 bits, to nearest
+#endif
+  EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+  EXPECT_EQ(runtime::raised_fault_flags(), 0u);
 }
 
 // Dying some other way (a crash) would not do: the run ends by abort, and

@@ -9,6 +9,7 @@
 
 #include "app/intro_screen.h"
 #include "tests/support/case_names.h"
+#include "tests/support/extended_values.h"
 #include "tests/support/model_rows.h"
 #include "tests/support/scripted_keys.h"
 
@@ -222,9 +223,9 @@ TEST_P(NextEntryNumber, TakesTheNumberAfterBlanks) {
   const std::string typed = c.typed;
   typed.copy(line.text, typed.size());
   line.length = static_cast<int>(typed.size());
-  const long double value = console::next_entry_number(line);
+  const runtime::Extended value = console::next_entry_number(line);
   EXPECT_EQ(value, c.value) << '"' << c.typed << '"';
-  EXPECT_FALSE(std::signbit(value)) << '"' << c.typed << '"';
+  EXPECT_FALSE(runtime::sign_bit(value)) << '"' << c.typed << '"';
 }
 
 // clang-format off

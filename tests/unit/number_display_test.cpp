@@ -15,6 +15,7 @@
 #include "console/text_screen.h"
 #include "runtime/arithmetic.h"
 #include "tests/support/error_trap.h"
+#include "tests/support/extended_values.h"
 #include "tests/support/mpfr_number.h"
 
 namespace {
@@ -33,7 +34,7 @@ Extended extended_ratio(const char* numerator, const char* denominator) {
   mpfr_set_str(d, denominator, 10, MPFR_RNDN);
   MpfrNumber q(test_support::kExtendedBits);
   mpfr_div(q, n, d, MPFR_RNDN);
-  return mpfr_get_ld(q, MPFR_RNDN);
+  return test_support::extended_of(q);
 }
 
 class NumberDisplayTest : public ::testing::Test {
@@ -99,8 +100,8 @@ TEST_F(NumberDisplayTest, WorkedValues) {
 
 TEST_F(NumberDisplayTest, ZeroOfEitherSignAndSubnormalsShowAsZero) {
   const Extended subnormal = std::numeric_limits<Extended>::denorm_min();
-  for (Extended value :
-       {0.0L, -0.0L, subnormal, -subnormal, std::numeric_limits<Extended>::min() / 2}) {
+  for (Extended value : {Extended(0.0L), Extended(-0.0L), subnormal, -subnormal,
+                         std::numeric_limits<Extended>::min() / 2}) {
     SCOPED_TRACE(static_cast<double>(value));
     EXPECT_EQ(text_of(value), " 0 ");
     const console::DecimalDigits d = console::to_decimal_digits(value);
@@ -117,11 +118,11 @@ TEST_F(NumberDisplayTest, BoundaryOfPointForm) {
   MpfrNumber below(test_support::kExtendedBits);
   mpfr_set_ui(below, 1, MPFR_RNDN);
   mpfr_div_ui(below, below, 10, MPFR_RNDD);
-  EXPECT_EQ(text_of(mpfr_get_ld(below, MPFR_RNDN)), " 1E-001 ");
+  EXPECT_EQ(text_of(test_support::extended_of(below)), " 1E-001 ");
   MpfrNumber above(test_support::kExtendedBits);
   mpfr_set_ui(above, 1, MPFR_RNDN);
   mpfr_div_ui(above, above, 10, MPFR_RNDU);
-  EXPECT_EQ(text_of(mpfr_get_ld(above, MPFR_RNDN)), " .1 ");
+  EXPECT_EQ(text_of(test_support::extended_of(above)), " .1 ");
   // Just below 10^16, not a whole number: rounds up to 10^16 and shows as
   // the 17-digit whole number.
   EXPECT_EQ(text_of(1e16L - 0.25L), " 10000000000000000 ");

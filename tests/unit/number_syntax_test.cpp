@@ -15,6 +15,7 @@
 #include "runtime/arithmetic.h"
 #include "runtime/run_time_error.h"
 #include "tests/support/error_trap.h"
+#include "tests/support/extended_values.h"
 #include "tests/support/mpfr_number.h"
 #include "tests/support/power_of_ten_bound.h"
 
@@ -32,7 +33,7 @@ console::ParsedNumber parse(std::string_view text) {
 Extended extended_of_decimal(const char* text) {
   MpfrNumber x(test_support::kExtendedBits);
   mpfr_set_str(x, text, 10, MPFR_RNDN);
-  return mpfr_get_ld(x, MPFR_RNDN);
+  return test_support::extended_of(x);
 }
 
 class NumberSyntaxTest : public ::testing::Test {
@@ -117,7 +118,7 @@ TEST_F(NumberSyntaxTest, ValueTable) {
     SCOPED_TRACE(c.text);
     const console::ParsedNumber parsed = parse(c.text);
     EXPECT_EQ(parsed.value, extended_of_decimal(c.value));
-    EXPECT_EQ(std::signbit(parsed.value), std::signbit(extended_of_decimal(c.value)));
+    EXPECT_EQ(runtime::sign_bit(parsed.value), runtime::sign_bit(extended_of_decimal(c.value)));
     EXPECT_EQ(parsed.length, c.length);
   }
 }
@@ -127,10 +128,10 @@ TEST_F(NumberSyntaxTest, MinusBeforeZeroGivesNegativeZero) {
     SCOPED_TRACE(text);
     const console::ParsedNumber parsed = parse(text);
     EXPECT_EQ(parsed.value, 0);
-    EXPECT_TRUE(std::signbit(parsed.value));
+    EXPECT_TRUE(runtime::sign_bit(parsed.value));
   }
-  EXPECT_FALSE(std::signbit(parse("+0").value));
-  EXPECT_FALSE(std::signbit(parse("0").value));
+  EXPECT_FALSE(runtime::sign_bit(parse("+0").value));
+  EXPECT_FALSE(runtime::sign_bit(parse("0").value));
 }
 
 TEST_F(NumberSyntaxTest, LengthNeverPassesTheGivenText) {
@@ -177,7 +178,7 @@ TEST_F(NumberSyntaxTest, BeyondSingleRangeFailsAtTheStore) {
   for (const char* text : {"3.41E38", "1E306", "1E39", "-1E39"}) {
     SCOPED_TRACE(text);
     const console::ParsedNumber parsed = parse(text);
-    ASSERT_TRUE(std::isfinite(parsed.value));
+    ASSERT_TRUE(runtime::is_finite(parsed.value));
     EXPECT_EQ(runtime::error_state().pending_error, 0);  // parsing records nothing
     runtime::store_single(parsed.value);
     try {
@@ -220,7 +221,7 @@ TEST_F(NumberSyntaxTest, ExactPowersGiveTheCorrectlyRoundedValue) {
   mpfr_set_str(exact, (digits + "e" + std::to_string(exponent)).c_str(), 10, MPFR_RNDN);
   MpfrNumber difference(512);
   MpfrNumber got(test_support::kExtendedBits);
-  mpfr_set_ld(got, value, MPFR_RNDN);
+  test_support::set_from_extended(got, value);
   mpfr_sub(difference, got, exact, MPFR_RNDN);
   mpfr_div(difference, difference, exact, MPFR_RNDN);
   const long double relative = std::fabs(mpfr_get_ld(difference, MPFR_RNDU));

@@ -20,6 +20,7 @@
 #include "runtime/arithmetic.h"
 #include "runtime/run_time_error.h"
 #include "tests/support/error_trap.h"
+#include "tests/support/extended_values.h"
 #include "tests/support/mpfr_number.h"
 #include "tests/support/power_of_ten_bound.h"
 #include "tests/support/typed_frequency.h"
@@ -341,7 +342,7 @@ Extended random_extended(std::mt19937_64& random, int lowest, int highest) {
   const std::uint64_t significand = random() | (std::uint64_t{1} << 63);
   const int exponent =
       lowest + static_cast<int>(random() % static_cast<std::uint64_t>(highest - lowest + 1));
-  const Extended value = std::ldexp(static_cast<Extended>(significand), exponent - 63);
+  const Extended value = runtime::scale_by_two(static_cast<Extended>(significand), exponent - 63);
   return random() % 2 != 0 ? -value : value;
 }
 
@@ -366,10 +367,10 @@ TEST_F(ReferenceChainTest, RandomExtendedValuesShowTheirCorrectlyRoundedDigits) 
     for (int round = 0; round < 3000; ++round) {
       const Extended value = random_extended(random, population.lowest, population.highest);
       char hex[64];
-      std::snprintf(hex, sizeof hex, "%La", value);
+      std::snprintf(hex, sizeof hex, "%La", static_cast<long double>(value));
       SCOPED_TRACE(hex);
       MpfrNumber x(kExtendedBits);
-      mpfr_set_ld(x, value, MPFR_RNDN);
+      test_support::set_from_extended(x, value);
       expect_display(value, x, tally);
     }
     RecordProperty(std::string("either_way ") + population.name, tally.either_way);
@@ -383,7 +384,7 @@ TEST_F(ReferenceChainTest, WholeNumbersAroundTwoToThe52) {
     const int bits = 1 + static_cast<int>(random() % 56);
     const Extended value = static_cast<Extended>(random() >> (64 - bits));
     MpfrNumber x(kExtendedBits);
-    mpfr_set_ld(x, value, MPFR_RNDN);
+    test_support::set_from_extended(x, value);
     expect_display(value, x, tally);
   }
 }
