@@ -122,9 +122,15 @@ void write_to_standard_error(SystemCalls& calls, std::string_view line) {
     const ssize_t count = calls.write(STDERR_FILENO, line.data(), line.size());
     if (count > 0) {
       line.remove_prefix(static_cast<std::size_t>(count));
-    } else if (count == 0 || errno != EINTR) {
-      return;
+      continue;
     }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A full non-blocking standard error: the line waits for room.
+      pollfd error_output{STDERR_FILENO, POLLOUT, 0};
+      if (calls.poll(&error_output, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    return;
   }
 }
 

@@ -87,8 +87,10 @@ auto retrying_eintr(Call call) {
 // line: "bobtale: <what> error: <reason>\n".
 std::string error_line(std::string_view what, int error_number);
 
-// Writes a line to standard error, going on after short writes and EINTR; a
-// standard error that fails has nowhere left to report to.
+// Writes a line to standard error, going on after short writes and EINTR and
+// waiting for room on a full non-blocking one: the one writer of the
+// program's messages. A standard error that fails has nowhere left to report
+// to, so the caller's exit status is all that is left.
 void write_to_standard_error(SystemCalls& calls, std::string_view line);
 
 // What a wait for input found.

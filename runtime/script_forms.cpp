@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,7 +117,7 @@ class ScriptRun {
 
   // Writes "bobtale: <message>" as a line on standard error.
   void print_message(const std::string& message) {
-    print_on_standard_error(calls_, std::string(kProgramName) + ": " + message + "\n");
+    console::write_to_standard_error(calls_, std::string(kProgramName) + ": " + message + "\n");
   }
 
   console::SystemCalls& calls() { return calls_; }
@@ -188,7 +187,7 @@ int answer_input(ScriptRun& run) {
   for (;;) {
     const ssize_t count = read_input(run.calls(), block.data(), block.size());
     if (count < 0) {
-      run.print_message(std::string("read error: ") + std::strerror(errno));
+      console::write_to_standard_error(run.calls(), console::error_line("read", errno));
       return kExitFailure;
     }
     if (count == 0) break;
