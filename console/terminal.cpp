@@ -117,21 +117,28 @@ std::string error_line(std::string_view what, int error_number) {
   return line;
 }
 
-void write_to_standard_error(SystemCalls& calls, std::string_view line) {
-  while (!line.empty()) {
-    const ssize_t count = calls.write(STDERR_FILENO, line.data(), line.size());
+WriteStatus write_whole(SystemCalls& calls, int fd, std::string_view text, int& error) {
+  while (!text.empty()) {
+    const ssize_t count = calls.write(fd, text.data(), text.size());
     if (count > 0) {
-      line.remove_prefix(static_cast<std::size_t>(count));
+      text.remove_prefix(static_cast<std::size_t>(count));
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A full non-blocking standard error: the line waits for room.
-      pollfd error_output{STDERR_FILENO, POLLOUT, 0};
-      if (calls.poll(&error_output, 1, -1) >= 0 || errno == EINTR) continue;
+      pollfd output{fd, POLLOUT, 0};
+      if (calls.poll(&output, 1, -1) >= 0 || errno == EINTR) continue;
     }
-    return;
+    error = count < 0 ? errno : EIO;  // a write that takes nothing has failed
+    return error == EPIPE ? WriteStatus::kBrokenPipe : WriteStatus::kFailed;
   }
+  return WriteStatus::kWritten;
+}
+
+void write_to_standard_error(SystemCalls& calls, std::string_view line) {
+  int error = 0;
+  // Ignored: a standard error that fails has nowhere left to report to.
+  (void)write_whole(calls, STDERR_FILENO, line, error);
 }
 
 Terminal::Terminal(SystemCalls& calls, int input_fd, int output_fd)

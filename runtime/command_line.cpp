@@ -190,17 +190,15 @@ std::string unknown_argument_text(std::string_view argument) {
 }
 
 int print_on_standard_output(console::SystemCalls& calls, std::string_view text) {
-  // The terminal layer's write goes on after short writes, EINTR and a full
-  // non-blocking output.
-  console::Terminal output(calls, STDIN_FILENO, STDOUT_FILENO);
-  const console::WriteStatus status = output.write_all(text);
-  return write_status(calls, status, output.last_error());
+  int error = 0;
+  const console::WriteStatus status = console::write_whole(calls, STDOUT_FILENO, text, error);
+  return write_status(calls, status, error);
 }
 
 int write_status(console::SystemCalls& calls, console::WriteStatus status, int error) {
   switch (status) {
     case console::WriteStatus::kWritten:
-    case console::WriteStatus::kInterrupted: return kExitNormal;  // no events are watched
+    case console::WriteStatus::kInterrupted: return kExitNormal;  // no signal stops write_whole
     case console::WriteStatus::kBrokenPipe: return kExitBrokenPipe;
     case console::WriteStatus::kHungUp:
     case console::WriteStatus::kFailed: break;
