@@ -469,10 +469,10 @@ bool Terminal::output_ready() {
 }
 
 void Terminal::discard_output() {
-  // Only a terminal has output to discard; a terminal that refuses has
-  // gone, and what it held with it.
+  // Only a terminal has output to discard. Ignored: a terminal that refuses
+  // has gone, and what it held with it.
   if (!output_is_terminal()) return;
-  if (retrying_eintr([&] { return calls_.tcflush(output_fd_, TCOFLUSH); }) == 0) ++discards_;
+  (void)retrying_eintr([&] { return calls_.tcflush(output_fd_, TCOFLUSH); });
 }
 
 TerminalSize Terminal::window_size() {

@@ -231,10 +231,8 @@ class Terminal {
   // Whether the output takes more bytes now without blocking.
   bool output_ready();
 
-  // Discards the output the terminal has not transmitted yet; how many
-  // times it did so is discards().
+  // Discards the output the terminal has not transmitted yet.
   void discard_output();
-  std::uint32_t discards() const { return discards_; }
 
   // The errno of the last failure.
   int last_error() const { return last_error_; }
@@ -288,7 +286,6 @@ class Terminal {
   bool has_saved_modes_ = false;
   bool raw_ = false;
   int last_error_ = 0;
-  std::uint32_t discards_ = 0;
   InputEnd input_end_ = InputEnd::kOpen;
 
   // Input read in blocks: the bytes from block_next_ to block_end_ are read
