@@ -264,15 +264,10 @@ TEST(ScriptForms, TheTableAnswersEachLineBeforeTheNextIsRead) {
 }
 
 TEST(ScriptForms, AStoppedTableLeavesASeekableInputAfterTheLineItStoppedAt) {
-  char path[] = "/tmp/bobtale-table-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const std::string text = "3.7\nnone\nrest of the file\n";
-  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(fd);
+  const TemporaryFile file("3.7\nnone\nrest of the file\n");
+  ASSERT_FALSE(file.path().empty());
   const ProgramRun run =
-      run_shell(std::string("{ \"$BOBTALE\" -t >/dev/null 2>&1; echo $?; cat; } < ") + path);
-  unlink(path);
+      run_shell("{ \"$BOBTALE\" -t >/dev/null 2>&1; echo $?; cat; } < " + file.path());
   EXPECT_EQ(run.out, "1\nrest of the file\n");
 }
 

@@ -4,7 +4,6 @@
 // with too little memory. Each case runs the real program from /bin/sh.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -172,14 +171,9 @@ TEST(ClosedDescriptors, NeverReceiveOneOfTheProgramsOwn) {
 }
 
 TEST(SeekableInput, IsLeftJustAfterTheLastByteUsed) {
-  char path[] = "/tmp/bobtale-input-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const std::string text = "3.7\nq rest of the file\n";
-  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(fd);
-  const ProgramRun run = run_shell(std::string("{ \"$BOBTALE\" >/dev/null; cat; } < ") + path);
-  unlink(path);
+  const TemporaryFile file("3.7\nq rest of the file\n");
+  ASSERT_FALSE(file.path().empty());
+  const ProgramRun run = run_shell("{ \"$BOBTALE\" >/dev/null; cat; } < " + file.path());
   EXPECT_EQ(run.status, ExitStatus::exited(0));
   EXPECT_EQ(run.out, " rest of the file\n");
 }

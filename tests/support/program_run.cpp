@@ -178,6 +178,23 @@ ProgramRun run_captured(const std::vector<std::string>& arguments, const RunOpti
   return result.run;
 }
 
+TemporaryFile::TemporaryFile(std::string_view text) {
+  char path[] = "/tmp/bobtale-file-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return;
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  if (written) {
+    path_ = path;
+  } else {
+    unlink(path);
+  }
+}
+
+TemporaryFile::~TemporaryFile() {
+  if (!path_.empty()) unlink(path_.c_str());
+}
+
 ProgramRun run_program(const std::vector<std::string>& arguments, Output output,
                        bool ignore_sigpipe) {
   const char* binary = program_binary();

@@ -54,6 +54,20 @@ PipeRun run_on_pipes(const std::vector<std::string>& argv, const RunOptions& opt
 // the run (the deadline included) fails the test.
 ProgramRun run_captured(const std::vector<std::string>& argv, const RunOptions& options);
 
+// A file under /tmp that holds `text`, removed with the object; its path is
+// empty when it could not be made.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string_view text);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Runs $BOBTALE_BINARY with these arguments.
 ProgramRun run_program(const std::vector<std::string>& arguments, Output output = Output::kPipe,
                        bool ignore_sigpipe = false);
