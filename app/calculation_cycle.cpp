@@ -33,8 +33,7 @@ CycleEnd run_calculation_cycle(console::TextScreen& screen, console::KeySource& 
     screen.clear_screen();
     show_intro_screen(screen);
 
-    if (console::read_entry_line(screen, keys, state.entry_line, kFrequencyPrompt) ==
-        console::EntryEnd::kInputEnded) {
+    if (!console::read_entry_line(screen, keys, state.entry_line, kFrequencyPrompt)) {
       return CycleEnd::kInputEnded;
     }
     state.frequency_mhz = runtime::store_single(console::next_entry_number(state.entry_line));

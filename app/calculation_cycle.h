@@ -24,7 +24,7 @@ struct CycleState {
 enum class CycleEnd {
   kQuitKey,            // "Q" or "q" on the result page
   kNegativeFrequency,  // a frequency below zero
-  kInputEnded,         // no key will come any more
+  kInputEnded,         // no key will come any more: KeySource::input_end() says why
 };
 
 // Told each time the result page is complete and its wait for an answer

@@ -10,7 +10,9 @@
 namespace console {
 
 // How the input stands: open, or why no key will come any more. The one
-// account of the input's end, from the terminal layer up to the cycle.
+// account of the input's end, from the terminal layer up to the exit status:
+// the entry and the cycle say only that the input ended, and whoever needs
+// to know how asks input_end().
 enum class InputEnd {
   kOpen,       // keys may still come
   kEnded,      // the input ended in order (the end of a pipe or a file)

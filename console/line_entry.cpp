@@ -44,24 +44,24 @@ bool act_on_key(TextScreen& screen, EntryLine& line, KeyPress key) {
 
 }  // namespace
 
-EntryEnd read_entry_line(TextScreen& screen, KeySource& keys, EntryLine& line, ScreenText prompt) {
+bool read_entry_line(TextScreen& screen, KeySource& keys, EntryLine& line, ScreenText prompt) {
   screen.write_text(prompt);
   line.length = 0;
   const bool cursor_was_visible = screen.is_cursor_visible();
   screen.set_cursor_visible(true);
-  EntryEnd end = EntryEnd::kEntered;
+  bool entered = true;
   for (;;) {
     const std::optional<KeyPress> key = read_key(keys);
     if (!key) {
-      const bool enter_typed_text = keys.input_end() == InputEnd::kEnded && line.length > 0;
-      if (!enter_typed_text) end = EntryEnd::kInputEnded;
+      // Only an orderly end enters the typed text; a lost input enters nothing.
+      entered = keys.input_end() == InputEnd::kEnded && line.length > 0;
       break;
     }
     if (act_on_key(screen, line, *key)) break;
   }
   screen.set_cursor_visible(cursor_was_visible);
-  if (end == EntryEnd::kEntered) screen.end_line();
-  return end;
+  if (entered) screen.end_line();
+  return entered;
 }
 
 runtime::Extended next_entry_number(const EntryLine& line) {

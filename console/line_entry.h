@@ -19,17 +19,12 @@ struct EntryLine {
   std::string_view view() const { return {text, static_cast<std::size_t>(length)}; }
 };
 
-// How an entry ended.
-enum class EntryEnd {
-  kEntered,     // Enter, or the orderly end of the input after typed text
-  kInputEnded,  // the input ended with nothing to enter
-};
-
 // Writes the prompt, reads one edited line into `line` until Enter, with the
 // cursor mark shown during the entry only, and ends the output line. When
 // the input ends in order with text typed, that text is entered as if Enter
-// had been pressed.
-EntryEnd read_entry_line(TextScreen& screen, KeySource& keys, EntryLine& line, ScreenText prompt);
+// had been pressed. Returns whether a line was entered: false when the input
+// ended with nothing to enter (`keys.input_end()` says how it ended).
+bool read_entry_line(TextScreen& screen, KeySource& keys, EntryLine& line, ScreenText prompt);
 
 // Takes the number at the start of the line, after leading blanks. Invalid
 // text gives +0.

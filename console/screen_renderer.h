@@ -19,7 +19,8 @@
 
 namespace console {
 
-// The size of terminal a screen needs: rows and columns.
+// A terminal's size in character cells, rows and columns: the size of the
+// window, or the size the size notice asks for.
 struct TerminalSize {
   int rows;
   int columns;

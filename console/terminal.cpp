@@ -117,15 +117,28 @@ std::string error_line(std::string_view what, int error_number) {
   return line;
 }
 
-void write_to_standard_error(SystemCalls& calls, std::string_view line) {
-  while (!line.empty()) {
-    const ssize_t count = calls.write(STDERR_FILENO, line.data(), line.size());
+WriteStatus write_whole(SystemCalls& calls, int fd, std::string_view text, int& error) {
+  while (!text.empty()) {
+    const ssize_t count = calls.write(fd, text.data(), text.size());
     if (count > 0) {
-      line.remove_prefix(static_cast<std::size_t>(count));
-    } else if (count == 0 || errno != EINTR) {
-      return;
+      text.remove_prefix(static_cast<std::size_t>(count));
+      continue;
     }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd output{fd, POLLOUT, 0};
+      if (calls.poll(&output, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    error = count < 0 ? errno : EIO;  // a write that takes nothing has failed
+    return error == EPIPE ? WriteStatus::kBrokenPipe : WriteStatus::kFailed;
   }
+  return WriteStatus::kWritten;
+}
+
+void write_to_standard_error(SystemCalls& calls, std::string_view line) {
+  int error = 0;
+  // Ignored: a standard error that fails has nowhere left to report to.
+  (void)write_whole(calls, STDERR_FILENO, line, error);
 }
 
 Terminal::Terminal(SystemCalls& calls, int input_fd, int output_fd)
@@ -456,10 +469,10 @@ bool Terminal::output_ready() {
 }
 
 void Terminal::discard_output() {
-  // Only a terminal has output to discard; a terminal that refuses has
-  // gone, and what it held with it.
+  // Only a terminal has output to discard. Ignored: a terminal that refuses
+  // has gone, and what it held with it.
   if (!output_is_terminal()) return;
-  if (retrying_eintr([&] { return calls_.tcflush(output_fd_, TCOFLUSH); }) == 0) ++discards_;
+  (void)retrying_eintr([&] { return calls_.tcflush(output_fd_, TCOFLUSH); });
 }
 
 TerminalSize Terminal::window_size() {

@@ -87,10 +87,6 @@ auto retrying_eintr(Call call) {
 // line: "bobtale: <what> error: <reason>\n".
 std::string error_line(std::string_view what, int error_number);
 
-// Writes a line to standard error, going on after short writes and EINTR; a
-// standard error that fails has nowhere left to report to.
-void write_to_standard_error(SystemCalls& calls, std::string_view line);
-
 // What a wait for input found.
 enum class InputStatus {
   kReady,     // a byte can be read (or the read will report the end)
@@ -124,6 +120,18 @@ enum class WriteRule {
   kWholeUntilEnding,    // only an ending signal or SIGTSTP
   kWholeUnlessBlocked,  // only an ending signal while the output takes nothing
 };
+
+// Writes every byte of `text` to `fd`, in one write call unless the output
+// takes less: going on after short writes and EINTR, and waiting for room on
+// a full non-blocking output; signals do not stop it. kWritten, kBrokenPipe
+// (EPIPE) or kFailed, with the errno in `error` (EIO for a write that takes
+// nothing).
+WriteStatus write_whole(SystemCalls& calls, int fd, std::string_view text, int& error);
+
+// Writes a line to standard error as write_whole does: the one writer of the
+// program's messages. A standard error that fails has nowhere left to report
+// to, so the caller's exit status is all that is left.
+void write_to_standard_error(SystemCalls& calls, std::string_view line);
 
 // The terminal of the program: standard input and output, their modes, and
 // an optional event descriptor (the read end of the self-pipe that signal
@@ -223,10 +231,8 @@ class Terminal {
   // Whether the output takes more bytes now without blocking.
   bool output_ready();
 
-  // Discards the output the terminal has not transmitted yet; how many
-  // times it did so is discards().
+  // Discards the output the terminal has not transmitted yet.
   void discard_output();
-  std::uint32_t discards() const { return discards_; }
 
   // The errno of the last failure.
   int last_error() const { return last_error_; }
@@ -280,7 +286,6 @@ class Terminal {
   bool has_saved_modes_ = false;
   bool raw_ = false;
   int last_error_ = 0;
-  std::uint32_t discards_ = 0;
   InputEnd input_end_ = InputEnd::kOpen;
 
   // Input read in blocks: the bytes from block_next_ to block_end_ are read

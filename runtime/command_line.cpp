@@ -3,7 +3,6 @@
 #include <getopt.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -77,16 +76,6 @@ constexpr std::string_view kLicenceLines =
     "License MIT: <https://opensource.org/licenses/MIT>.\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
-
-// Writes `text` to `fd` through the terminal layer's write, which goes on
-// after short writes, EINTR and a full non-blocking output.
-console::WriteStatus write_text(console::SystemCalls& calls, int fd, std::string_view text,
-                                int& error) {
-  console::Terminal output(calls, STDIN_FILENO, fd);
-  const console::WriteStatus status = output.write_all(text);
-  error = output.last_error();
-  return status;
-}
 
 // Whether an argument that begins with "-" is a negative number, and so a
 // frequency rather than options.
@@ -202,27 +191,20 @@ std::string unknown_argument_text(std::string_view argument) {
 
 int print_on_standard_output(console::SystemCalls& calls, std::string_view text) {
   int error = 0;
-  const console::WriteStatus status = write_text(calls, STDOUT_FILENO, text, error);
+  const console::WriteStatus status = console::write_whole(calls, STDOUT_FILENO, text, error);
   return write_status(calls, status, error);
 }
 
 int write_status(console::SystemCalls& calls, console::WriteStatus status, int error) {
   switch (status) {
     case console::WriteStatus::kWritten:
-    case console::WriteStatus::kInterrupted: return kExitNormal;  // no events are watched
+    case console::WriteStatus::kInterrupted: return kExitNormal;  // no signal stops write_whole
     case console::WriteStatus::kBrokenPipe: return kExitBrokenPipe;
     case console::WriteStatus::kHungUp:
     case console::WriteStatus::kFailed: break;
   }
-  print_on_standard_error(
-      calls, std::string(kProgramName) + ": write error: " + std::strerror(error) + "\n");
+  console::write_to_standard_error(calls, console::error_line("write", error));
   return kExitFailure;
-}
-
-void print_on_standard_error(console::SystemCalls& calls, std::string_view text) {
-  int error = 0;
-  // Ignored: with standard error failing, the status is all that is left.
-  (void)write_text(calls, STDERR_FILENO, text, error);
 }
 
 int answer_command_line(const CommandLine& command, console::SystemCalls& calls) {
@@ -232,7 +214,7 @@ int answer_command_line(const CommandLine& command, console::SystemCalls& calls)
     case CommandAction::kReject:
       // The status tells of the unknown argument even when standard error
       // cannot.
-      print_on_standard_error(calls, unknown_argument_text(command.unknown_argument));
+      console::write_to_standard_error(calls, unknown_argument_text(command.unknown_argument));
       return kExitUsage;
     case CommandAction::kRunProgram:
     case CommandAction::kPrintPages:
@@ -258,7 +240,7 @@ CommandLine act_on_command_line(int argc, const char* const* argv) {
   // much can be had, the start-up check's report, never an abort.
   void* probe = std::malloc(kArgumentFormsMemory);
   if (probe == nullptr) {
-    print_on_standard_error(console::real_system_calls(), kTooLittleMemory);
+    console::write_to_standard_error(console::real_system_calls(), kTooLittleMemory);
     std::exit(kExitFailure);
   }
   std::free(probe);

@@ -55,10 +55,6 @@ int print_on_standard_output(console::SystemCalls& calls, std::string_view text)
 // standard error.
 int write_status(console::SystemCalls& calls, console::WriteStatus status, int error);
 
-// Writes `text` on standard error; a standard error that fails has nowhere
-// left to report to, so the caller's status is all that is left.
-void print_on_standard_error(console::SystemCalls& calls, std::string_view text);
-
 // Prints the answer to a command line that asks for the help, the version or
 // is rejected, and returns the exit status: 0 after the help or the version,
 // 2 after an unknown argument, or the status of a failed output as

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,27 +48,6 @@ class ScriptErrorEnd {
   ScriptErrorEnd& operator=(const ScriptErrorEnd&) = delete;
 };
 
-// Writes every byte of `text` to standard output, one write call for it
-// unless the output takes less: going on after short writes and EINTR, and
-// waiting for room on a full non-blocking output.
-console::WriteStatus write_whole(console::SystemCalls& calls, std::string_view text, int& error) {
-  while (!text.empty()) {
-    const ssize_t count = calls.write(STDOUT_FILENO, text.data(), text.size());
-    if (count > 0) {
-      text.remove_prefix(static_cast<std::size_t>(count));
-      continue;
-    }
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd output{STDOUT_FILENO, POLLOUT, 0};
-      if (calls.poll(&output, 1, -1) >= 0 || errno == EINTR) continue;
-    }
-    error = count < 0 ? errno : EIO;  // a write that takes nothing has failed
-    return error == EPIPE ? console::WriteStatus::kBrokenPipe : console::WriteStatus::kFailed;
-  }
-  return console::WriteStatus::kWritten;
-}
-
 bool is_line_blank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -84,7 +62,7 @@ class ScriptRun {
   // written.
   int write(std::string_view text) {
     int error = 0;
-    const console::WriteStatus status = write_whole(calls_, text, error);
+    const console::WriteStatus status = console::write_whole(calls_, STDOUT_FILENO, text, error);
     return write_status(calls_, status, error);
   }
 
@@ -118,7 +96,7 @@ class ScriptRun {
 
   // Writes "bobtale: <message>" as a line on standard error.
   void print_message(const std::string& message) {
-    print_on_standard_error(calls_, std::string(kProgramName) + ": " + message + "\n");
+    console::write_to_standard_error(calls_, std::string(kProgramName) + ": " + message + "\n");
   }
 
   console::SystemCalls& calls() { return calls_; }
@@ -188,7 +166,7 @@ int answer_input(ScriptRun& run) {
   for (;;) {
     const ssize_t count = read_input(run.calls(), block.data(), block.size());
     if (count < 0) {
-      run.print_message(std::string("read error: ") + std::strerror(errno));
+      console::write_to_standard_error(run.calls(), console::error_line("read", errno));
       return kExitFailure;
     }
     if (count == 0) break;

@@ -25,20 +25,6 @@
 namespace test_support {
 namespace {
 
-// A whole screen as plain text: rows without trailing blanks, the blank rows
-// at the end left out, then one empty line.
-std::string plain(const ScreenRows& rows) {
-  std::vector<std::string> lines;
-  for (std::string row : rows) {
-    row.erase(row.find_last_not_of(' ') + 1);
-    lines.push_back(row);
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text + "\n";
-}
-
 // The lengths of the worked frequencies: top wire, section, vertical.
 const ResultTexts k1Point85 = {" 162.85 ", " 81.43 ", " 39.51 "};
 const ResultTexts k3Point5 = {" 86.08 ", " 43.04 ", " 20.89 "};
@@ -46,7 +32,7 @@ const ResultTexts& k3Point7 = kValuesFor3Point7Mhz;
 const ResultTexts k7Point05 = {" 42.73 ", " 21.37 ", " 10.37 "};
 const ResultTexts k14Point2 = {" 21.22 ", " 10.61 ", " 5.15 "};
 
-std::string page(const ResultTexts& values) { return plain(result_page(values)); }
+std::string page(const ResultTexts& values) { return plain_text(result_page(values)); }
 
 const std::string kHeader = "frequency_mhz\ttop_wire_m\tsection_m\tvertical_m\n";
 
@@ -278,15 +264,10 @@ TEST(ScriptForms, TheTableAnswersEachLineBeforeTheNextIsRead) {
 }
 
 TEST(ScriptForms, AStoppedTableLeavesASeekableInputAfterTheLineItStoppedAt) {
-  char path[] = "/tmp/bobtale-table-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const std::string text = "3.7\nnone\nrest of the file\n";
-  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(fd);
+  const TemporaryFile file("3.7\nnone\nrest of the file\n");
+  ASSERT_FALSE(file.path().empty());
   const ProgramRun run =
-      run_shell(std::string("{ \"$BOBTALE\" -t >/dev/null 2>&1; echo $?; cat; } < ") + path);
-  unlink(path);
+      run_shell("{ \"$BOBTALE\" -t >/dev/null 2>&1; echo $?; cat; } < " + file.path());
   EXPECT_EQ(run.out, "1\nrest of the file\n");
 }
 

@@ -116,19 +116,24 @@ TEST(IgnoredSignals, StayIgnored) {
   EXPECT_TRUE(terminal_handed_back(session));
 }
 
+// Types 3.7 and Enter, and once the result page waits, stops the job with
+// `signal` until the shell has the terminal's foreground again.
+testing::AssertionResult stop_on_the_result_page(PtySession& session, int signal) {
+  if (testing::AssertionResult prompt = wait_for_prompt(session); !prompt) return prompt;
+  session.type("3.7\r");
+  if (testing::AssertionResult page = wait_for_result_page(session, kValuesFor3Point7Mhz); !page)
+    return page;
+  session.send_signal(signal);
+  return session.wait_until("the job stopped, the shell in the foreground", [&] {
+    return session.program_stopped() && !session.program_in_foreground();
+  });
+}
+
 // A job stopped by SIGTSTP on the result page, with the terminal back in
 // the hands of its shell, as after Ctrl+Z in a shell.
 class StoppedJob : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(wait_for_prompt(session));
-    session.type("3.7\r");
-    ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
-    session.send_signal(SIGTSTP);
-    ASSERT_TRUE(session.wait_until("the job stopped, the shell in the foreground", [&] {
-      return session.program_stopped() && !session.program_in_foreground();
-    }));
-  }
+  void SetUp() override { ASSERT_TRUE(stop_on_the_result_page(session, SIGTSTP)); }
 
   PtySession session{session_options(true)};
 };
@@ -210,13 +215,7 @@ TEST(StoppedFromOutside, ContinuedInTheBackgroundDrawsNothingUntilTheForeground)
   // Stopped by SIGSTOP, which the program never sees, and continued by `bg`:
   // the continue is not the program's own, and the terminal is the shell's.
   PtySession session(session_options(true));
-  ASSERT_TRUE(wait_for_prompt(session));
-  session.type("3.7\r");
-  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
-  session.send_signal(SIGSTOP);
-  ASSERT_TRUE(session.wait_until("the job stopped, the shell in the foreground", [&] {
-    return session.program_stopped() && !session.program_in_foreground();
-  }));
+  ASSERT_TRUE(stop_on_the_result_page(session, SIGSTOP));
   const std::size_t written = session.output_bytes().size();
   session.send_signal(SIGCONT);
   EXPECT_FALSE(session.wait_until(

@@ -4,7 +4,6 @@
 // with too little memory. Each case runs the real program from /bin/sh.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,20 +17,6 @@
 
 namespace test_support {
 namespace {
-
-// A whole screen as plain text: rows without trailing blanks, the blank rows
-// at the end left out, then one empty line.
-std::string plain(const ScreenRows& rows) {
-  std::vector<std::string> lines;
-  for (std::string row : rows) {
-    row.erase(row.find_last_not_of(' ') + 1);
-    lines.push_back(row);
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text + "\n";
-}
 
 ScreenRows with_row(ScreenRows rows, int row, const std::string& text) {
   rows[static_cast<std::size_t>(row - 1)] = text;
@@ -76,20 +61,20 @@ INSTANTIATE_TEST_SUITE_P(
     Pipes, PlainPages,
     testing::Values(
         PlainCase{"two frequencies", "3.7\n 7.05\nq",
-                  plain(result_page(kValuesFor3Point7Mhz)) + plain(result_page(k7Point05)), 0},
+                  plain_text(result_page(kValuesFor3Point7Mhz)) + plain_text(result_page(k7Point05)), 0},
         PlainCase{"the same page twice", "3.7\n 3.7\nQ",
-                  plain(result_page(kValuesFor3Point7Mhz)) + plain(result_page(kValuesFor3Point7Mhz)), 0},
-        PlainCase{"zero then a frequency", "0\n14.2\nq", plain(result_page(k14Point2)), 0},
+                  plain_text(result_page(kValuesFor3Point7Mhz)) + plain_text(result_page(kValuesFor3Point7Mhz)), 0},
+        PlainCase{"zero then a frequency", "0\n14.2\nq", plain_text(result_page(k14Point2)), 0},
         PlainCase{"an error",
-                  "1E39\n", plain(with_row(intro_page("1E39"), 18, "Error 6  at pgm-ctr: 175 ")), 1},
-        PlainCase{"a negative end", "-1\n", plain(intro_page("-1")), 0},
-        PlainCase{"type-ahead after the end", "3.7\nq7\n", plain(result_page(kValuesFor3Point7Mhz)), 0},
-        PlainCase{"CR LF lines", "3.7\r\nq\r\n", plain(result_page(kValuesFor3Point7Mhz)), 0},
+                  "1E39\n", plain_text(with_row(intro_page("1E39"), 18, "Error 6  at pgm-ctr: 175 ")), 1},
+        PlainCase{"a negative end", "-1\n", plain_text(intro_page("-1")), 0},
+        PlainCase{"type-ahead after the end", "3.7\nq7\n", plain_text(result_page(kValuesFor3Point7Mhz)), 0},
+        PlainCase{"CR LF lines", "3.7\r\nq\r\n", plain_text(result_page(kValuesFor3Point7Mhz)), 0},
         PlainCase{"the end of input on a result page", "3.7\n",
-                  plain(result_page(kValuesFor3Point7Mhz)), 0},
+                  plain_text(result_page(kValuesFor3Point7Mhz)), 0},
         PlainCase{"an unfinished last line", "3.7",
-                  plain(result_page(kValuesFor3Point7Mhz)), 0},
-        PlainCase{"an empty input", "", plain(intro_page()), 0}),
+                  plain_text(result_page(kValuesFor3Point7Mhz)), 0},
+        PlainCase{"an empty input", "", plain_text(intro_page()), 0}),
     test_support::named_by(&PlainCase::name));
 // clang-format on
 
@@ -101,7 +86,7 @@ TEST(PlainPages, ALineFeedAfterTheAnswerIsNoSecondKey) {
       "exec 3>\"$d/f\"; printf '3.7\\r\\nq\\r\\n' >&3; wait $p; s=$?; exec 3>&-; rm -r \"$d\"; "
       "exit $s");
   EXPECT_EQ(run.status, ExitStatus::exited(0));
-  EXPECT_EQ(run.out, plain(result_page(kValuesFor3Point7Mhz)));
+  EXPECT_EQ(run.out, plain_text(result_page(kValuesFor3Point7Mhz)));
 }
 
 struct FailedOutputCase {
@@ -182,18 +167,13 @@ TEST(ClosedDescriptors, NeverReceiveOneOfTheProgramsOwn) {
   // Only standard error closed: the program runs; its pipe does not take 2.
   const ProgramRun quiet = run_shell("\"$BOBTALE\" 2>&-", "3.7\nq");
   EXPECT_EQ(quiet.status, ExitStatus::exited(0));
-  EXPECT_EQ(quiet.out, plain(result_page(kValuesFor3Point7Mhz)));
+  EXPECT_EQ(quiet.out, plain_text(result_page(kValuesFor3Point7Mhz)));
 }
 
 TEST(SeekableInput, IsLeftJustAfterTheLastByteUsed) {
-  char path[] = "/tmp/bobtale-input-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const std::string text = "3.7\nq rest of the file\n";
-  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(fd);
-  const ProgramRun run = run_shell(std::string("{ \"$BOBTALE\" >/dev/null; cat; } < ") + path);
-  unlink(path);
+  const TemporaryFile file("3.7\nq rest of the file\n");
+  ASSERT_FALSE(file.path().empty());
+  const ProgramRun run = run_shell("{ \"$BOBTALE\" >/dev/null; cat; } < " + file.path());
   EXPECT_EQ(run.status, ExitStatus::exited(0));
   EXPECT_EQ(run.out, " rest of the file\n");
 }
@@ -218,7 +198,7 @@ TEST(LittleMemory, EveryLimitTooSmallToRunIsReportedNeverAborted) {
       ++reported;
     } else {
       EXPECT_EQ(run.status, ExitStatus::exited(0)) << run.err;
-      EXPECT_EQ(run.out, plain(result_page(kValuesFor3Point7Mhz)));
+      EXPECT_EQ(run.out, plain_text(result_page(kValuesFor3Point7Mhz)));
       ++ran;
     }
   }

@@ -33,6 +33,18 @@ std::string cell_name(const std::string& text) { return text == " " ? "blank" : 
 
 const std::string kFrequencyPromptText = blanks(20) + "What frequensy in MHz do you want ? ";
 
+std::string plain_text(const ScreenRows& rows) {
+  std::vector<std::string> lines;
+  for (std::string row : rows) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    lines.push_back(row);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text + "\n";
+}
+
 std::vector<std::string> cells_of(std::string_view text) {
   std::vector<std::string> out;
   for (size_t i = 0; i < text.size();) {

@@ -38,6 +38,10 @@ inline const ResultTexts kValuesFor3Point7Mhz = {" 81.43 ", " 40.71 ", " 19.76 "
 // 3.7 MHz with its six value items replaced; every text must fit its row.
 ScreenRows result_page(const ResultTexts& values);
 
+// A whole screen as the plain pages write it: rows without trailing blanks,
+// the blank rows at the end left out, then one empty line.
+std::string plain_text(const ScreenRows& rows);
+
 // Splits UTF-8 text into the characters of its cells.
 std::vector<std::string> cells_of(std::string_view text);
 

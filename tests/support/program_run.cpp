@@ -31,16 +31,20 @@ const char* program_binary() {
 
 }  // namespace
 
-ProgramRun run_captured(const std::vector<std::string>& arguments, const RunOptions& options) {
-  const char* binary = program_binary();
-  if (binary == nullptr || *binary == '\0' || arguments.empty()) return {};
+PipeRun run_on_pipes(const std::vector<std::string>& arguments, const RunOptions& options,
+                     const std::string& program) {
+  PipeRun result;
+  if (arguments.empty()) {
+    result.failure = "nothing to run";
+    return result;
+  }
   int in_pipe[2] = {-1, -1};
   int out_pipe[2] = {-1, -1};
   int err_pipe[2] = {-1, -1};
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
       pipe2(err_pipe, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return {};
+    result.failure = std::string("pipe: ") + std::strerror(errno);
+    return result;
   }
   if (options.output == Output::kClosedPipe) {  // nobody will ever read it
     close(out_pipe[0]);
@@ -53,8 +57,8 @@ ProgramRun run_captured(const std::vector<std::string>& arguments, const RunOpti
 
   const pid_t pid = fork();
   if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return {};
+    result.failure = std::string("fork: ") + std::strerror(errno);
+    return result;
   }
   if (pid == 0) {
     const int in = options.input.empty() ? open("/dev/null", O_RDONLY) : in_pipe[0];
@@ -75,7 +79,7 @@ ProgramRun run_captured(const std::vector<std::string>& arguments, const RunOpti
     if (signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL) == SIG_ERR) {
       fail_in_child("signal");
     }
-    setenv("BOBTALE", binary, 1);
+    if (!program.empty()) setenv("BOBTALE", program.c_str(), 1);
     setenv("TERM", "xterm-256color", 1);
     execv(argv[0], argv.data());
     fail_in_child("execv");
@@ -95,22 +99,30 @@ ProgramRun run_captured(const std::vector<std::string>& arguments, const RunOpti
     signal(SIGPIPE, SIG_IGN);
   }
 
-  ProgramRun run;
+  ProgramRun& run = result.run;
   const auto deadline = std::chrono::steady_clock::now() + options.deadline;
+  const auto left_ms = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now())
+        .count();
+  };
+  bool killed = false;
+  const auto kill_run = [&](std::string failure) {
+    if (result.failure.empty()) result.failure = std::move(failure);
+    kill(pid, SIGKILL);
+    killed = true;
+  };
   pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
   std::string* texts[2] = {&run.out, &run.err};
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      ADD_FAILURE() << "the program's output did not end in time";
-      kill(pid, SIGKILL);
+    const auto left = left_ms();
+    if (left <= 0) {
+      kill_run("the program's output did not end in time");
       break;
     }
-    const int ready = poll(fds, 3, static_cast<int>(left.count()));
+    const int ready = poll(fds, 3, static_cast<int>(left));
     if (ready < 0 && errno != EINTR) {
-      ADD_FAILURE() << "poll: " << std::strerror(errno);
-      kill(pid, SIGKILL);
+      kill_run(std::string("poll: ") + std::strerror(errno));
       break;
     }
     for (int i = 0; i < 2; ++i) {
@@ -136,16 +148,51 @@ ProgramRun run_captured(const std::vector<std::string>& arguments, const RunOpti
   for (pollfd& f : fds) {
     if (f.fd >= 0) close(f.fd);
   }
+  // The outputs have ended; the end of the process is awaited until the
+  // deadline too.
   int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0) {
-    if (errno != EINTR) {
-      ADD_FAILURE() << "waitpid: " << std::strerror(errno);
-      return run;
+  for (;;) {
+    const pid_t waited = waitpid(pid, &wait_status, killed ? 0 : WNOHANG);
+    if (waited == pid) break;
+    if (waited < 0 && errno != EINTR) {
+      if (result.failure.empty()) result.failure = std::string("waitpid: ") + std::strerror(errno);
+      return result;
+    }
+    if (waited == 0 && left_ms() <= 0) {
+      kill_run("the program did not end in time");
+    } else if (waited == 0) {
+      usleep(1000);
     }
   }
+  result.ended_in_time = !killed;
   run.status = WIFEXITED(wait_status) ? ExitStatus::exited(WEXITSTATUS(wait_status))
                                       : ExitStatus::signalled(WTERMSIG(wait_status));
-  return run;
+  return result;
+}
+
+ProgramRun run_captured(const std::vector<std::string>& arguments, const RunOptions& options) {
+  const char* binary = program_binary();
+  if (binary == nullptr || *binary == '\0' || arguments.empty()) return {};
+  const PipeRun result = run_on_pipes(arguments, options, binary);
+  if (!result.failure.empty()) ADD_FAILURE() << result.failure;
+  return result.run;
+}
+
+TemporaryFile::TemporaryFile(std::string_view text) {
+  char path[] = "/tmp/bobtale-file-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return;
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  if (written) {
+    path_ = path;
+  } else {
+    unlink(path);
+  }
+}
+
+TemporaryFile::~TemporaryFile() {
+  if (!path_.empty()) unlink(path_.c_str());
 }
 
 ProgramRun run_program(const std::vector<std::string>& arguments, Output output,

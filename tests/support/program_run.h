@@ -35,10 +35,38 @@ struct RunOptions {
   std::chrono::milliseconds deadline = kDefaultDeadline;
 };
 
-// Runs argv (argv[0] a path) with $BOBTALE naming the program and TERM an
-// ordinary terminal's, collects both outputs until they end and the status.
-// A run that outlasts the deadline is killed and the test fails.
+// How a run on pipes went, told without the test framework, so that the
+// fault sweep, which runs outside any test, takes its runs from here too.
+struct PipeRun {
+  ProgramRun run;
+  bool ended_in_time = false;  // else it was killed at the deadline
+  std::string failure;  // what went wrong around the run (a call, the deadline); empty when nothing
+};
+
+// Runs argv (argv[0] a path) with TERM an ordinary terminal's and, when
+// `program` is not empty, $BOBTALE naming it; writes the input as the run
+// takes it, collects both outputs until they end, then the status. A run
+// that outlasts the deadline is killed.
+PipeRun run_on_pipes(const std::vector<std::string>& argv, const RunOptions& options,
+                     const std::string& program = {});
+
+// run_on_pipes with $BOBTALE naming the program; whatever went wrong around
+// the run (the deadline included) fails the test.
 ProgramRun run_captured(const std::vector<std::string>& argv, const RunOptions& options);
+
+// A file under /tmp that holds `text`, removed with the object; its path is
+// empty when it could not be made.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string_view text);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 // Runs $BOBTALE_BINARY with these arguments.
 ProgramRun run_program(const std::vector<std::string>& arguments, Output output = Output::kPipe,

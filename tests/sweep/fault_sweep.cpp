@@ -26,8 +26,6 @@
 // Prints the figures (system calls, occurrences, faults, runs, violations)
 // and each violation; exits 1 when there is any.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +44,7 @@
 #include <vector>
 
 #include "tests/support/program_pages.h"
+#include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -165,69 +164,18 @@ Outcome run_pty(const std::vector<std::string>& argv, const std::string& err_fil
 
 // A run with standard input and output on pipes.
 Outcome run_pipe(const std::vector<std::string>& argv) {
+  test_support::RunOptions options;
+  options.input = kPipeKeys;
+  options.deadline = 6s;
+  const test_support::PipeRun piped = test_support::run_on_pipes(argv, options);
   Outcome outcome;
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    return outcome;
-  }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    signal(SIGPIPE, SIG_DFL);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    setenv("TERM", "xterm-256color", 1);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  signal(SIGPIPE, SIG_IGN);
-  const std::string keys = kPipeKeys;
-  (void)!write(in[1], keys.data(), keys.size());
-  close(in[1]);
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* texts[2] = {&outcome.out, &outcome.err};
-  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0) break;
-    if (poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        texts[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-      }
-    }
-  }
-  for (pollfd& f : fds) {
-    if (f.fd >= 0) close(f.fd);
-  }
-  int wait_status = 0;
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid, &wait_status, WNOHANG) == pid) {
-      outcome.ended = true;
-      break;
-    }
-    usleep(10000);
-  }
-  if (!outcome.ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &wait_status, 0);
-    return outcome;
-  }
-  outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  outcome.ended = piped.ended_in_time;
+  outcome.out = piped.run.out;
+  outcome.err = piped.run.err;
+  if (!outcome.ended) return outcome;
+  const test_support::ExitStatus status = piped.run.status;
+  outcome.status =
+      status.kind == test_support::ExitStatus::Kind::kSignalled ? 128 + status.value : status.value;
   return outcome;
 }
 

@@ -17,6 +17,7 @@
 
 #include "runtime/version.h"
 #include "tests/support/case_names.h"
+#include "tests/unit/fake_system_calls.h"
 
 namespace runtime {
 namespace {
@@ -199,52 +200,9 @@ TEST(HelpText, ShowsTheScriptFormsBeforeThePipeAndTheirStatuses) {
 
 // --- answer_command_line ----------------------------------------------------
 
-// Standard output and error as scripts: each write takes the next step of its
-// descriptor's script, then every byte once the script is used up.
-class ScriptedOutputs final : public console::SystemCalls {
- public:
-  // A step: n > 0 takes at most n bytes, 0 takes none, -e fails with errno e.
-  std::map<int, std::deque<int>> script;
-  std::map<int, std::string> written;
-  int polls = 0;
-
-  ssize_t write(int fd, const void* data, std::size_t size) override {
-    EXPECT_TRUE(fd == STDOUT_FILENO || fd == STDERR_FILENO) << "write to " << fd;
-    std::deque<int>& steps = script[fd];
-    std::size_t n = size;
-    if (!steps.empty()) {
-      const int step = steps.front();
-      steps.pop_front();
-      if (step < 0) {
-        errno = -step;
-        return -1;
-      }
-      n = std::min(n, static_cast<std::size_t>(step));
-    }
-    written[fd].append(static_cast<const char*>(data), n);
-    return static_cast<ssize_t>(n);
-  }
-  int poll(pollfd* fds, nfds_t count, int) override {
-    ++polls;
-    EXPECT_EQ(count, 1u);
-    fds[0].revents = POLLOUT;
-    return 1;
-  }
-  ssize_t read(int, void*, std::size_t) override { return fail(); }
-  int isatty(int) override { return 0; }
-  int tcgetattr(int, termios*) override { return fail(); }
-  int tcsetattr(int, int, const termios*) override { return fail(); }
-  int get_window_size(int, winsize*) override { return fail(); }
-  off_t lseek(int, off_t, int) override { return fail(); }
-  int tcflush(int, int) override { return fail(); }
-  int in_foreground_group(int) override { return fail(); }
-
- private:
-  static int fail() {
-    ADD_FAILURE() << "the command line needs no call but write and poll";
-    errno = ENOSYS;
-    return -1;
-  }
+// Standard output and error as scripts; no input is read.
+struct ScriptedOutputs : console::fakes::ScriptedStreams {
+  ScriptedOutputs() { input_expected = false; }
 };
 
 std::string write_error(int error) {
@@ -324,7 +282,7 @@ TEST(AnswerCommandLine, WaitsForRoomOnAFullNonBlockingOutput) {
   ScriptedOutputs calls;
   calls.script[STDOUT_FILENO] = {-EAGAIN, -EWOULDBLOCK};
   EXPECT_EQ(answer_command_line(version, calls), 0);
-  EXPECT_EQ(calls.polls, 3);  // one wait for room before each of the three attempts
+  EXPECT_EQ(calls.polls, 2);  // one wait for room after each full output
   EXPECT_EQ(calls.written[STDOUT_FILENO], kVersionLine);
 }
 

@@ -2,7 +2,8 @@
 // on the input, bytes that arrive only while the caller waits, pauses,
 // hang-ups, events and signals, an output that takes nothing until it is
 // discarded or let go, and injected EINTR, short writes and failures. What
-// is written is kept per descriptor.
+// is written is kept per descriptor. And ScriptedStreams: the standard
+// streams alone, scripted call by call.
 #pragma once
 
 #include <fcntl.h>
@@ -377,6 +378,86 @@ class FakeSystemCalls final : public SystemCalls {
   // The calls in order ("poll <timeout>", "read", "tcgetattr", "tcsetattr"),
   // and whatever a test adds.
   std::vector<std::string> log;
+};
+
+// The standard streams alone, for the command line and the script forms:
+// standard input as a list of reads (or none to be made), standard output
+// and error as scripts: each write takes the next step of its descriptor's
+// script, then every byte once the script is used up. No terminal call is
+// expected.
+class ScriptedStreams : public console::SystemCalls {
+ public:
+  // A read: the bytes it returns, or an error when `error` is not 0.
+  struct Read {
+    std::string bytes;
+    int error = 0;
+  };
+  std::deque<Read> reads;
+  bool input_expected = true;  // false: a read or a seek of standard input fails the test
+  // A write step: n > 0 takes at most n bytes, 0 takes none, -e fails with errno e.
+  std::map<int, std::deque<int>> script;
+  std::map<int, std::string> written;
+  std::vector<off_t> seeks;  // the offsets of lseek(0, offset, SEEK_CUR)
+  int polls = 0;
+
+  ssize_t read(int fd, void* buffer, std::size_t size) override {
+    EXPECT_EQ(fd, STDIN_FILENO);
+    if (!input_expected) return fail();
+    if (reads.empty()) return 0;
+    Read& next = reads.front();
+    if (next.error != 0) {
+      errno = next.error;
+      reads.pop_front();
+      return -1;
+    }
+    const std::size_t n = std::min(size, next.bytes.size());
+    std::memcpy(buffer, next.bytes.data(), n);
+    next.bytes.erase(0, n);
+    if (next.bytes.empty()) reads.pop_front();
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    EXPECT_TRUE(fd == STDOUT_FILENO || fd == STDERR_FILENO) << "write to " << fd;
+    std::deque<int>& steps = script[fd];
+    std::size_t n = size;
+    if (!steps.empty()) {
+      const int step = steps.front();
+      steps.pop_front();
+      if (step < 0) {
+        errno = -step;
+        return -1;
+      }
+      n = std::min(n, static_cast<std::size_t>(step));
+    }
+    written[fd].append(static_cast<const char*>(data), n);
+    return static_cast<ssize_t>(n);
+  }
+  int poll(pollfd* fds, nfds_t count, int) override {
+    ++polls;
+    EXPECT_EQ(count, 1u);
+    fds[0].revents = fds[0].events;
+    return 1;
+  }
+  off_t lseek(int fd, off_t offset, int whence) override {
+    EXPECT_EQ(fd, STDIN_FILENO);
+    EXPECT_EQ(whence, SEEK_CUR);
+    if (!input_expected) return fail();
+    seeks.push_back(offset);
+    return 0;
+  }
+  int isatty(int) override { return 0; }
+  int tcgetattr(int, termios*) override { return fail(); }
+  int tcsetattr(int, int, const termios*) override { return fail(); }
+  int get_window_size(int, winsize*) override { return fail(); }
+  int tcflush(int, int) override { return fail(); }
+  int in_foreground_group(int) override { return fail(); }
+
+ private:
+  static int fail() {
+    ADD_FAILURE() << "a call the standard streams do not need";
+    errno = ENOSYS;
+    return -1;
+  }
 };
 
 }  // namespace console::fakes

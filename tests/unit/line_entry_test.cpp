@@ -185,15 +185,15 @@ TEST(EntryAtTheEndOfInput, EntersTypedTextOnlyWhenTheInputEndedInOrder) {
   struct Case {
     const char* typed;
     console::InputEnd end;
-    console::EntryEnd expected;
+    bool entered;
     int cursor_row;  // 17 when the line was ended, 16 when not
   };
   // clang-format off
   const Case cases[] = {
-      {"3.7", console::InputEnd::kEnded, console::EntryEnd::kEntered, 17},
-      {"", console::InputEnd::kEnded, console::EntryEnd::kInputEnded, 16},
-      {"3.7\x08\x08\x08", console::InputEnd::kEnded, console::EntryEnd::kInputEnded, 16},
-      {"3.7", console::InputEnd::kHangUp, console::EntryEnd::kInputEnded, 16},
+      {"3.7", console::InputEnd::kEnded, true, 17},
+      {"", console::InputEnd::kEnded, false, 16},
+      {"3.7\x08\x08\x08", console::InputEnd::kEnded, false, 16},
+      {"3.7", console::InputEnd::kHangUp, false, 16},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -204,7 +204,7 @@ TEST(EntryAtTheEndOfInput, EntersTypedTextOnlyWhenTheInputEndedInOrder) {
     std::string typed = c.typed;
     ScriptedKeys keys(typed);
     keys.end_input(c.end);
-    EXPECT_EQ(console::read_entry_line(screen, keys, line, app::kFrequencyPrompt), c.expected);
+    EXPECT_EQ(console::read_entry_line(screen, keys, line, app::kFrequencyPrompt), c.entered);
     EXPECT_EQ(screen.cursor_row(), c.cursor_row);
     EXPECT_FALSE(screen.is_cursor_visible());
   }

@@ -16,84 +16,12 @@
 #include <vector>
 
 #include "tests/support/case_names.h"
+#include "tests/unit/fake_system_calls.h"
 
 namespace runtime {
 namespace {
 
-// Standard input as a list of reads, standard output and error as scripts:
-// each write takes the next step of its descriptor's script, then every
-// byte once the script is used up.
-class ScriptCalls final : public console::SystemCalls {
- public:
-  // A read: the bytes it returns, or an error when `error` is not 0.
-  struct Read {
-    std::string bytes;
-    int error = 0;
-  };
-  std::deque<Read> reads;
-  // A write step: n > 0 takes at most n bytes, 0 takes none, -e fails with errno e.
-  std::map<int, std::deque<int>> script;
-  std::map<int, std::string> written;
-  std::vector<off_t> seeks;  // the offsets of lseek(0, offset, SEEK_CUR)
-  int polls = 0;
-
-  ssize_t read(int fd, void* buffer, std::size_t size) override {
-    EXPECT_EQ(fd, STDIN_FILENO);
-    if (reads.empty()) return 0;
-    Read& next = reads.front();
-    if (next.error != 0) {
-      errno = next.error;
-      reads.pop_front();
-      return -1;
-    }
-    const std::size_t n = std::min(size, next.bytes.size());
-    std::memcpy(buffer, next.bytes.data(), n);
-    next.bytes.erase(0, n);
-    if (next.bytes.empty()) reads.pop_front();
-    return static_cast<ssize_t>(n);
-  }
-  ssize_t write(int fd, const void* data, std::size_t size) override {
-    EXPECT_TRUE(fd == STDOUT_FILENO || fd == STDERR_FILENO) << "write to " << fd;
-    std::deque<int>& steps = script[fd];
-    std::size_t n = size;
-    if (!steps.empty()) {
-      const int step = steps.front();
-      steps.pop_front();
-      if (step < 0) {
-        errno = -step;
-        return -1;
-      }
-      n = std::min(n, static_cast<std::size_t>(step));
-    }
-    written[fd].append(static_cast<const char*>(data), n);
-    return static_cast<ssize_t>(n);
-  }
-  int poll(pollfd* fds, nfds_t count, int) override {
-    ++polls;
-    EXPECT_EQ(count, 1u);
-    fds[0].revents = fds[0].events;
-    return 1;
-  }
-  off_t lseek(int fd, off_t offset, int whence) override {
-    EXPECT_EQ(fd, STDIN_FILENO);
-    EXPECT_EQ(whence, SEEK_CUR);
-    seeks.push_back(offset);
-    return 0;
-  }
-  int isatty(int) override { return 0; }
-  int tcgetattr(int, termios*) override { return fail(); }
-  int tcsetattr(int, int, const termios*) override { return fail(); }
-  int get_window_size(int, winsize*) override { return fail(); }
-  int tcflush(int, int) override { return fail(); }
-  int in_foreground_group(int) override { return fail(); }
-
- private:
-  static int fail() {
-    ADD_FAILURE() << "the script forms need no terminal call";
-    errno = ENOSYS;
-    return -1;
-  }
-};
+using console::fakes::ScriptedStreams;
 
 const std::string kHeader = "frequency_mhz\ttop_wire_m\tsection_m\tvertical_m\n";
 const std::string kRow37 = "3.7\t81.43\t40.71\t19.76\n";
@@ -107,7 +35,7 @@ CommandLine table_of_input() { return {CommandAction::kPrintTable, "", {}}; }
 
 struct InputCase {
   const char* name;
-  std::deque<ScriptCalls::Read> reads;
+  std::deque<ScriptedStreams::Read> reads;
   std::deque<int> stdout_script;
   int status;
   std::string out;
@@ -121,7 +49,7 @@ class TableOfInput : public testing::TestWithParam<InputCase> {};
 
 TEST_P(TableOfInput, AnswersEachLineAndEndsWithItsStatus) {
   const InputCase& c = GetParam();
-  ScriptCalls calls;
+  ScriptedStreams calls;
   calls.reads = c.reads;
   calls.script[STDOUT_FILENO] = c.stdout_script;
   EXPECT_EQ(run_script_form(table_of_input(), calls), c.status);
@@ -130,7 +58,7 @@ TEST_P(TableOfInput, AnswersEachLineAndEndsWithItsStatus) {
   EXPECT_EQ(calls.seeks, c.seeks);
 }
 
-using Read = ScriptCalls::Read;
+using Read = ScriptedStreams::Read;
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
@@ -168,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 TEST(PagesOfArguments, AreWrittenOneWriteEachAndNeverReadTheInput) {
-  ScriptCalls calls;
+  ScriptedStreams calls;
   calls.reads = {Read{"q\n"}};
   EXPECT_EQ(run_script_form({CommandAction::kPrintPages, "", {"3.5", "3.7"}}, calls), 0);
   EXPECT_EQ(calls.reads.size(), 1u) << "standard input was read";
@@ -179,7 +107,7 @@ TEST(PagesOfArguments, AreWrittenOneWriteEachAndNeverReadTheInput) {
 }
 
 TEST(PagesOfArguments, ARefusedOneStopsAllBeforeAnyOutput) {
-  ScriptCalls calls;
+  ScriptedStreams calls;
   EXPECT_EQ(run_script_form({CommandAction::kPrintPages, "", {"3.5", "3.7", "7 MHz"}}, calls), 2);
   EXPECT_EQ(calls.written[STDOUT_FILENO], "");
   EXPECT_EQ(calls.written[STDERR_FILENO], "bobtale: not a frequency in MHz: '7 MHz'\n");
@@ -188,12 +116,12 @@ TEST(PagesOfArguments, ARefusedOneStopsAllBeforeAnyOutput) {
 TEST(PagesOfArguments, ARunTimeErrorLeavesTheStateForTheNextRun) {
   // The error of one run is no pending fault of the next.
   for (int run = 0; run < 2; ++run) {
-    ScriptCalls calls;
+    ScriptedStreams calls;
     EXPECT_EQ(run_script_form({CommandAction::kPrintTable, "", {"1E-37", "3.7"}}, calls), 1);
     EXPECT_EQ(calls.written[STDOUT_FILENO], kHeader);
     EXPECT_EQ(calls.written[STDERR_FILENO], "bobtale: 1E-37: Error 6  at pgm-ctr: 229\n");
   }
-  ScriptCalls calls;
+  ScriptedStreams calls;
   EXPECT_EQ(run_script_form({CommandAction::kPrintTable, "", {"3.7"}}, calls), 0);
   EXPECT_EQ(calls.written[STDOUT_FILENO], kHeader + kRow37);
 }
