@@ -220,20 +220,18 @@ bool EchoedPages::shows_shown_entry(const TextScreen& screen) const {
 void EchoedPages::echo_entry(const TextScreen& screen) {
   echo_.clear();
   if (!shows_shown_entry(screen)) {
-    // A new entry: the page above its row, then its line.
+    // A new entry (flush has ended the line of the one before): the page
+    // above its row, then its line.
     entry_row_ = screen.cursor_row();
     clear_count_ = screen.clear_count();
     above_.clear();
     append_rows_above(screen, entry_row_, above_);
     echo_ = above_;
-    anew_ = true;
   }
   entry_line(screen, entry_row_, line_);
-  if (anew_ || !line_open_) {
-    // On a fresh line: the entry's terminal may show anything where its
-    // cursor stands.
-    if (line_open_) echo_ += '\n';
-  } else {
+  if (line_open_) {
+    // What changed at the end of the line: erased characters taken back,
+    // then the characters typed.
     std::size_t same = 0;
     while (same < shown_.size() && same < line_.size() && shown_[same] == line_[same]) ++same;
     const std::size_t taken_back = shown_.size() - same;
@@ -245,12 +243,14 @@ void EchoedPages::echo_entry(const TextScreen& screen) {
       echo_pending_ = echo_;
       return;
     }
+    // Not to be taken back here: the line as it now stands, on a fresh line.
     echo_ += '\n';
   }
+  // The whole line, on a line of its own: a new entry's, or the line again
+  // after a stop ended it.
   append_glyphs(line_, echo_);
   shown_ = line_;
   line_open_ = true;
-  anew_ = false;
   echo_pending_ = echo_;
 }
 
@@ -272,8 +272,9 @@ WriteStatus EchoedPages::flush(const TextScreen& screen) {
 }
 
 void EchoedPages::terminal_changed(TerminalSize size) {
+  // Plain text is not drawn: what the terminal shows stays, even after a
+  // resize; only the width decides how erasing goes from now on.
   columns_ = size.columns;
-  anew_ = true;
 }
 
 WriteStatus EchoedPages::hand_back(const TextScreen& screen, bool ending_signal) {

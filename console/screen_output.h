@@ -140,7 +140,8 @@ class EchoedPages final : public ScreenOutput {
   bool needs_hand_back() const override { return true; }
   WriteStatus flush(const TextScreen& screen) override;
   void result_page_waits(const TextScreen& screen) override { pages_.result_page_waits(screen); }
-  // The line is shown anew on a fresh line at the next wait of the entry.
+  // Takes the entry terminal's width; nothing is shown anew (a stop's
+  // hand-back ends the line, and the line comes back after it).
   void terminal_changed(TerminalSize size) override;
   WriteStatus hand_back(const TextScreen& screen, bool ending_signal) override;
   WriteStatus hand_back_before_stop(const TextScreen& screen) override;
@@ -171,7 +172,6 @@ class EchoedPages final : public ScreenOutput {
   std::uint64_t clear_count_ = 0;  // the screen's clear count when the entry was shown
   int entry_row_ = 0;              // the row the entry's line starts on; 0 for none shown
   bool line_open_ = false;         // the terminal's cursor stands at the end of shown_
-  bool anew_ = false;              // the line goes again on a fresh line
   bool echo_failed_ = false;       // the entry's own terminal took no more
 };
 

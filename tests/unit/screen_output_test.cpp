@@ -290,10 +290,12 @@ TEST(EchoedPages, AStopEndsTheLineAndTheLineComesBackAfterIt) {
   e.echoed.terminal_changed(TerminalSize{25, 80});
   ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
   EXPECT_EQ(e.shown().substr(before), "\nFreq? 37");
-  // Resized while the line is open: the line again on a fresh line.
+  // Resized while the line is open: the text stays where it is; typing
+  // goes on after it.
   e.echoed.terminal_changed(TerminalSize{30, 100});
+  e.type("5");
   ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
-  EXPECT_EQ(e.shown().substr(before), "\nFreq? 37\nFreq? 37");
+  EXPECT_EQ(e.shown().substr(before), "\nFreq? 375");
   EXPECT_EQ(e.f.calls.output, "");
 }
 
