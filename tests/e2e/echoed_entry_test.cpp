@@ -5,6 +5,7 @@
 // the terminal untouched.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -137,6 +138,42 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"DumbTerminal", "TERM=dumb exec \"$BOBTALE_BINARY\"", false, false}),
     named_by(&EchoCase::name));
 // clang-format on
+
+// Stopped from outside while typing, with the terminal back in the shell's
+// hands, then brought to the foreground and continued, as `fg` does.
+TEST(EchoedEntry, AStopEndsTheLineAndTheLineComesBackAfterIt) {
+  OutputFile file;
+  PtySession::Options options;
+  options.shell_takes_terminal_on_stop = true;
+  PtySession session(
+      std::vector<std::string>{"/bin/sh", "-c", "exec \"$BOBTALE_BINARY\" > \"$0\"", file.path()},
+      options);
+  ASSERT_TRUE(wait_for_prompt(session));
+  session.type("3.");
+  ASSERT_TRUE(session.wait_until("3. echoed", [&] { return at_prompt(session, "3."); }));
+  session.send_signal(SIGTSTP);
+  ASSERT_TRUE(session.wait_until("the job stopped, its line ended", [&] {
+    return session.program_stopped() && !session.program_in_foreground() &&
+           session.cursor_row() == kPromptRow + 1 && session.cursor_column() == 1;
+  }));
+  const std::optional<termios> modes = session.termios_now();
+  ASSERT_TRUE(modes.has_value());
+  EXPECT_EQ(termios_differences(session.initial_termios(), *modes), "");
+  session.bring_to_foreground();
+  session.send_signal(SIGCONT);
+  const std::string line = kFrequencyPromptText + "3.";
+  ASSERT_TRUE(session.wait_until("the line again, below", [&] {
+    return session.row_text(kPromptRow + 1, true).substr(0, line.size()) == line &&
+           session.cursor_row() == kPromptRow + 1 && session.cursor_column() == kEntryColumn + 2;
+  }));
+  session.type("7\r");
+  ASSERT_TRUE(session.wait_until("the line ended", [&] {
+    return session.cursor_row() == kPromptRow + 2 && session.cursor_column() == 1;
+  }));
+  session.type("q");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  EXPECT_EQ(file.contents(), plain_result_page());
+}
 
 struct UntouchedCase {
   const char* name;
