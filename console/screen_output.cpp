@@ -45,15 +45,18 @@ void append_glyphs(std::string_view codes, std::string& out) {
 // The rows above `row` as plain lines: without their trailing blanks, each
 // ended by a line feed.
 void append_rows_above(const TextScreen& screen, int row, std::string& out) {
-  std::string codes;
+  const std::array<Utf8Glyph, 256>& glyphs = utf8_glyphs();
   for (int r = 1; r < row; ++r) {
-    codes.clear();
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      codes += static_cast<char>(screen.cell(r, column).character);
+    // Codes 0 and 255 have the blank as their glyph too.
+    int last = kScreenColumns;
+    while (last >= 1 && glyphs[screen.cell(r, last).character].length == 1 &&
+           glyphs[screen.cell(r, last).character].bytes[0] == ' ') {
+      --last;
     }
-    const std::size_t end = codes.find_last_not_of(std::string_view("\x20\x00\xff", 3));
-    codes.resize(end == std::string::npos ? 0 : end + 1);
-    append_glyphs(codes, out);
+    for (int column = 1; column <= last; ++column) {
+      const Utf8Glyph& glyph = glyphs[screen.cell(r, column).character];
+      out.append(glyph.bytes, glyph.length);
+    }
     out += '\n';
   }
 }
@@ -180,8 +183,11 @@ namespace console {
 
 EchoedPages::EchoedPages(Terminal& terminal, Erasing erasing)
     : terminal_(terminal), pages_(terminal), erasing_(erasing) {
-  echo_.reserve(kPlainPageReserve);
+  // Room for a whole screen's text and line, so that showing the entry
+  // needs no more memory.
+  echo_.reserve(2 * kPlainPageReserve);
   above_.reserve(kPlainPageReserve);
+  rows_.reserve(kPlainPageReserve);
   shown_.reserve(kPlainPageReserve);
   line_.reserve(kPlainPageReserve);
 }
@@ -209,12 +215,12 @@ WriteStatus EchoedPages::end_entry_line(WriteRule rule) {
   return write_echo(rule);
 }
 
-bool EchoedPages::shows_shown_entry(const TextScreen& screen) const {
+bool EchoedPages::shows_shown_entry(const TextScreen& screen) {
   if (entry_row_ == 0 || !screen.is_cursor_visible()) return false;
   if (screen.clear_count() != clear_count_ || screen.cursor_row() < entry_row_) return false;
-  std::string above;
-  append_rows_above(screen, entry_row_, above);
-  return above == above_;
+  rows_.clear();
+  append_rows_above(screen, entry_row_, rows_);
+  return rows_ == above_;
 }
 
 void EchoedPages::echo_entry(const TextScreen& screen) {
@@ -298,8 +304,8 @@ WriteStatus EchoedPages::hand_back(const TextScreen& screen, bool ending_signal)
 }
 
 WriteStatus EchoedPages::hand_back_before_stop(const TextScreen&) {
-  // A terminal that takes nothing keeps its line; it goes again on a fresh
-  // line after the stop.
+  // A terminal that takes nothing is not waited for: its line stays open,
+  // and the entry goes on after it once the terminal is taken again.
   if (echo_failed_ || dead() || !terminal_.echo_ready()) return WriteStatus::kWritten;
   return end_entry_line(WriteRule::kWholeUnlessBlocked);
 }

@@ -150,7 +150,7 @@ class EchoedPages final : public ScreenOutput {
   // Whether the pages and the entry share one descriptor (one stream).
   bool shared() const;
   // Whether the screen still shows the entry whose line is shown.
-  bool shows_shown_entry(const TextScreen& screen) const;
+  bool shows_shown_entry(const TextScreen& screen);
   // Puts the entry as the screen shows it into echo_, against what the
   // terminal shows.
   void echo_entry(const TextScreen& screen);
@@ -167,6 +167,7 @@ class EchoedPages final : public ScreenOutput {
   std::string echo_;               // the bytes of one echo
   std::string_view echo_pending_;  // what is left of echo_ to write
   std::string above_;              // the page above the entry's row, as shown
+  std::string rows_;               // scratch: the rows above it on the screen now
   std::string shown_;              // the entry's line as shown, one code a cell
   std::string line_;               // scratch: the entry's line on the screen
   std::uint64_t clear_count_ = 0;  // the screen's clear count when the entry was shown

@@ -163,8 +163,8 @@ void Frame::act_on_signals() {
 
 console::WriteStatus Frame::give_terminal_back() {
   if (!holds_terminal_) return console::WriteStatus::kWritten;
-  // Plain pages go on after the stop; a drawn terminal that takes nothing
-  // keeps what it holds (only an end discards) and is drawn anew later.
+  // The output's part: drawn, the hand-back; plain pages go on after the
+  // stop; echoed pages end the entry's line.
   console::WriteStatus status = output_->hand_back_before_stop(screen_);
   // An ending signal while the hand-back was blocked ends the program.
   if (status == console::WriteStatus::kInterrupted) act_on_signals();
