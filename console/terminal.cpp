@@ -163,6 +163,16 @@ bool Terminal::output_is_terminal() const {
   return output_terminal_ ? *output_terminal_ : calls_.isatty(output_fd_) == 1;
 }
 
+int Terminal::input_open_for_writing(bool& writable) {
+  writable = false;
+  if (!input_is_terminal()) return 0;
+  const int flags = retrying_eintr([&] { return calls_.fcntl(input_fd_, F_GETFL, 0); });
+  if (flags < 0) return errno;
+  const int access = flags & O_ACCMODE;
+  writable = access == O_WRONLY || access == O_RDWR;
+  return 0;
+}
+
 bool Terminal::in_foreground() const {
   if (!input_is_terminal()) return true;
   // A terminal that is not the controlling one cannot tell: it is taken.
@@ -400,9 +410,9 @@ bool Terminal::hung_up(int fd) {
   return result > 0 && (probe.revents & POLLHUP) != 0;
 }
 
-Terminal::OutputWait Terminal::wait_for_output() {
+Terminal::OutputWait Terminal::wait_for_output(int fd) {
   for (;;) {
-    pollfd fds[2] = {{output_fd_, POLLOUT, 0}, {event_fd_, POLLIN, 0}};
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {event_fd_, POLLIN, 0}};
     const nfds_t count = event_fd_ >= 0 ? 2 : 1;
     const int result = calls_.poll(fds, count, -1);
     if (result < 0) {
@@ -417,7 +427,7 @@ Terminal::OutputWait Terminal::wait_for_output() {
   }
 }
 
-bool Terminal::stops_write(WriteRule rule) {
+bool Terminal::stops_write(WriteRule rule, int fd) {
   switch (rule) {
     case WriteRule::kWhole: return false;
     case WriteRule::kCutAtSignal: return has_events();
@@ -426,15 +436,17 @@ bool Terminal::stops_write(WriteRule rule) {
       return pending.first_ending() != 0 || pending.contains(SIGTSTP);
     }
     case WriteRule::kWholeUnlessBlocked:
-      return pending_signals().first_ending() != 0 && !output_ready();
+      return pending_signals().first_ending() != 0 && !ready_for_output(fd);
   }
   return false;
 }
 
-WriteStatus Terminal::write_failure(int error) {
+WriteStatus Terminal::write_failure(int error, int fd) {
   last_error_ = error;
   if (error == EPIPE) return WriteStatus::kBrokenPipe;
-  if (output_is_terminal() && hung_up(output_fd_)) return WriteStatus::kHungUp;
+  // The entry's terminal is a terminal by its choice.
+  const bool terminal = fd == echo_fd_ || output_is_terminal();
+  if (terminal && hung_up(fd)) return WriteStatus::kHungUp;
   // A signal that came with the failure (a hang-up's SIGHUP) is acted on
   // first: it decides the end.
   if (pending_signals().first_ending() != 0) return WriteStatus::kInterrupted;
@@ -446,24 +458,36 @@ WriteStatus Terminal::write_all(std::string_view bytes, WriteRule rule) {
 }
 
 WriteStatus Terminal::write_rest(std::string_view& rest, WriteRule rule) {
+  return write_rest_to(output_fd_, rest, rule);
+}
+
+WriteStatus Terminal::write_echo_rest(std::string_view& rest, WriteRule rule) {
+  return write_rest_to(echo_fd_, rest, rule);
+}
+
+WriteStatus Terminal::write_rest_to(int fd, std::string_view& rest, WriteRule rule) {
   while (!rest.empty()) {
     // A signal first, then room on the output: a signal that came while a
     // write was blocked is weighed before the rest is written.
-    if (stops_write(rule)) return WriteStatus::kInterrupted;
-    if (wait_for_output() == OutputWait::kSignal) continue;
-    const ssize_t count = calls_.write(output_fd_, rest.data(), rest.size());
+    if (stops_write(rule, fd)) return WriteStatus::kInterrupted;
+    if (wait_for_output(fd) == OutputWait::kSignal) continue;
+    const ssize_t count = calls_.write(fd, rest.data(), rest.size());
     if (count > 0) {
       rest.remove_prefix(static_cast<std::size_t>(count));
       continue;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    return write_failure(count < 0 ? errno : EIO);
+    return write_failure(count < 0 ? errno : EIO, fd);
   }
   return WriteStatus::kWritten;
 }
 
-bool Terminal::output_ready() {
-  pollfd output{output_fd_, POLLOUT, 0};
+bool Terminal::output_ready() { return ready_for_output(output_fd_); }
+
+bool Terminal::echo_ready() { return ready_for_output(echo_fd_); }
+
+bool Terminal::ready_for_output(int fd) {
+  pollfd output{fd, POLLOUT, 0};
   const int result = retrying_eintr([&] { return calls_.poll(&output, 1, 0); });
   return result > 0 && (output.revents & POLLOUT) != 0;
 }

@@ -157,6 +157,16 @@ class Terminal {
   bool input_is_terminal() const;
   bool output_is_terminal() const;
 
+  // Whether the input is a terminal open for writing too, so that the
+  // entry can be shown on the terminal the keys come from while the pages
+  // go elsewhere; 0, or the errno of an input that cannot tell.
+  int input_open_for_writing(bool& writable);
+
+  // The terminal that shows the line entry when the pages are plain: the
+  // output itself, or the input's own descriptor; -1 for none.
+  void set_echo_fd(int fd) { echo_fd_ = fd; }
+  int echo_fd() const { return echo_fd_; }
+
   // Whether the process may take the terminal: true unless the input is a
   // terminal whose foreground process group is another one (the job runs in
   // the background, where changing modes or reading would stop it).
@@ -227,9 +237,14 @@ class Terminal {
   // stops it under `rule`; `rest` keeps what is left to write.
   WriteStatus write_rest(std::string_view& rest, WriteRule rule);
   WriteStatus write_all(std::string_view bytes, WriteRule rule = WriteRule::kCutAtSignal);
+  // The same to the entry's terminal (echo_fd); a failure there is told the
+  // same way (errno in last_error, a hang-up as kHungUp).
+  WriteStatus write_echo_rest(std::string_view& rest, WriteRule rule);
 
   // Whether the output takes more bytes now without blocking.
   bool output_ready();
+  // The same for the entry's terminal.
+  bool echo_ready();
 
   // Discards the output the terminal has not transmitted yet.
   void discard_output();
@@ -261,13 +276,15 @@ class Terminal {
   // Reads the waiting event bytes; whether any came.
   bool drain_events();
   // Whether a signal stops a write under `rule`.
-  bool stops_write(WriteRule rule);
-  // Waits until the output takes more bytes (or the wait cannot tell) or a
+  bool stops_write(WriteRule rule, int fd);
+  // Waits until `fd` takes more bytes (or the wait cannot tell) or a
   // signal arrives.
   enum class OutputWait { kReady, kSignal };
-  OutputWait wait_for_output();
-  // Why the output failed with `error`: a hang-up, a broken pipe, or else.
-  WriteStatus write_failure(int error);
+  OutputWait wait_for_output(int fd);
+  WriteStatus write_rest_to(int fd, std::string_view& rest, WriteRule rule);
+  bool ready_for_output(int fd);
+  // Why writing to `fd` failed with `error`: a hang-up, a broken pipe, or else.
+  WriteStatus write_failure(int error, int fd);
   // Whether a terminal descriptor reports its hang-up.
   bool hung_up(int fd);
   bool restore_with(int action);
@@ -277,6 +294,7 @@ class Terminal {
   int input_fd_;
   int output_fd_;
   int event_fd_ = -1;
+  int echo_fd_ = -1;
   bool woke_ = false;
   SignalSet pending_;
   std::optional<bool> input_terminal_;

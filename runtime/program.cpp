@@ -42,6 +42,12 @@ struct RaisedError {
   throw RaisedError{number, location};
 }
 
+// Whether TERM names a terminal that takes no control of its cursor at all.
+bool terminal_is_dumb() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
 // Everything the process owns, alive from start to end: the screen, the
 // terminal with its signals and keyboard, the output chosen at the start,
 // and the cycle's state.
@@ -96,6 +102,7 @@ class Frame final : app::ResultPageWatcher {
   console::TerminalKeyboard keyboard_;
   console::DrawnTerminal drawn_;
   console::PlainPages plain_;
+  console::EchoedPages echoed_;
   console::ScreenOutput* output_ = &drawn_;
   app::CycleState cycle_;
   bool holds_terminal_ = false;
@@ -112,7 +119,9 @@ Frame::Frame()
       keyboard_(
           terminal_, [this] { flush(); }, [this] { act_on_signals(); }),
       drawn_(terminal_),
-      plain_(terminal_) {
+      plain_(terminal_),
+      echoed_(terminal_, terminal_is_dumb() ? console::EchoedPages::Erasing::kFreshLine
+                                            : console::EchoedPages::Erasing::kBackspace) {
   report_.reserve(256);
 }
 
@@ -154,16 +163,9 @@ void Frame::act_on_signals() {
 
 console::WriteStatus Frame::give_terminal_back() {
   if (!holds_terminal_) return console::WriteStatus::kWritten;
-  // Plain pages go on after the stop; a drawn terminal that takes nothing
-  // keeps what it holds (only an end discards) and is drawn anew later.
-  console::WriteStatus status = console::WriteStatus::kWritten;
-  if (output_->drawn()) {
-    if (terminal_.output_ready()) {
-      status = output_->hand_back(screen_, false);
-    } else {
-      draw_anew();
-    }
-  }
+  // The output's part: drawn, the hand-back; plain pages go on after the
+  // stop; echoed pages end the entry's line.
+  console::WriteStatus status = output_->hand_back_before_stop(screen_);
   // An ending signal while the hand-back was blocked ends the program.
   if (status == console::WriteStatus::kInterrupted) act_on_signals();
   holds_terminal_ = false;
@@ -181,7 +183,9 @@ console::WriteStatus Frame::give_terminal_back() {
 // foreground, with the shell's modes taken afresh and the page repainted.
 void Frame::suspend() {
   const console::WriteStatus status = give_terminal_back();
-  if (output_->dead()) end_after_write_failure(status);
+  const bool failed =
+      status != console::WriteStatus::kWritten && status != console::WriteStatus::kInterrupted;
+  if (output_->dead() || failed) end_after_write_failure(status);
   signals_.stop_process();
   const SignalResponse response = respond_to_signals(terminal_.take_signals(), state());
   if (response.end_status != 0) end(response.end_status, response.discard_when_blocked);
@@ -327,13 +331,38 @@ const char* check_numeric_coprocessor() { return nullptr; }
 // Whether the pages are written as plain text: the output is no terminal,
 // or the terminal says it cannot be drawn on.
 bool wants_plain_pages(const console::Terminal& terminal) {
-  const char* term = std::getenv("TERM");
-  return !terminal.output_is_terminal() || (term != nullptr && std::strcmp(term, "dumb") == 0);
+  return !terminal.output_is_terminal() || terminal_is_dumb();
+}
+
+// The terminal that shows the entry of plain pages: keys typed on a
+// terminal are seen there, on the output when it is that (dumb) terminal,
+// else through the input's own descriptor when it is open for writing (the
+// very terminal the keys come from; /dev/tty may name another, and would be
+// one more descriptor). -1 for none: keys from a pipe, or a read-only input.
+// 0, or the errno of an input that cannot tell.
+int find_echo_terminal(console::Terminal& terminal, int& fd) {
+  fd = -1;
+  if (!terminal.input_is_terminal()) return 0;
+  if (terminal.output_is_terminal()) {
+    fd = terminal.output_fd();
+    return 0;
+  }
+  bool writable = false;
+  if (const int error = terminal.input_open_for_writing(writable)) return error;
+  if (writable) fd = terminal.input_fd();
+  return 0;
 }
 
 void Frame::run() {
   if (identify_error_ != 0) fail_start(console::error_line("terminal", identify_error_));
-  if (wants_plain_pages(terminal_)) output_ = &plain_;
+  if (wants_plain_pages(terminal_)) {
+    int echo_fd = -1;
+    if (const int error = find_echo_terminal(terminal_, echo_fd)) {
+      fail_start(console::error_line("terminal", error));
+    }
+    terminal_.set_echo_fd(echo_fd);
+    output_ = echo_fd >= 0 ? static_cast<console::ScreenOutput*>(&echoed_) : &plain_;
+  }
   set_error_end(&throw_raised_error);
   // Handlers first: a signal from now on restores the terminal.
   if (const int error = signals_.install()) {

@@ -238,8 +238,10 @@ TEST(DumbTerminal, GetsPlainPagesWithoutAnEscapeSequence) {
     return modes && (modes->c_lflag & ECHO) == 0;
   }));
   session.type("3.7\r");
+  // The page ends right above the cursor, with its empty line (the entry
+  // shown before it may have pushed it up).
   ASSERT_TRUE(session.wait_until("the plain result page", [&] {
-    return session.row_text(22) ==
+    return session.row_text(session.cursor_row() - 2) ==
            "         Push Q to end, or any other button for a new calculation.";
   }));
   session.type("q");

@@ -1,8 +1,9 @@
 // The fault sweep: the real program run under strace with one fault
 // injected at a time, an errno or a signal delivered at the Nth call of each
 // system call it makes in a whole session (3.7 Enter, space, 7 Enter, q), on
-// a pseudo-terminal and through a pipe, each run checked against the rules
-// of the program's surroundings:
+// a pseudo-terminal, through a pipe, and with the keys on a pseudo-terminal
+// while standard output goes to a file (the entry shown on the terminal),
+// each run checked against the rules of the program's surroundings:
 //
 //   - every run ends within a few seconds;
 //   - EINTR, EAGAIN, SIGWINCH and SIGCONT change nothing: the same status,
@@ -13,15 +14,15 @@
 //     already under way and all of its output;
 //   - never status 0 with other output than without the fault;
 //   - on the terminal, the modes as before, and, where the terminal still
-//     takes output, the cursor shown and the colours reset; through a pipe,
-//     never an escape byte.
+//     takes output, the cursor shown and the colours reset; through a pipe
+//     and in the file, never an escape byte.
 //
 // The calls the dynamic loader makes before the program's first own call
 // (fcntl on descriptor 0) are left out (the loader's failures are status
 // 127), and so are brk, mmap and their kin (memory limits have a test of
 // their own), exit_group and the signal return.
 //
-//   fault_sweep BINARY [--jobs N] [--sample N] [--mode pty|pipe]
+//   fault_sweep BINARY [--jobs N] [--sample N] [--mode pty|pipe|echo]
 //
 // Prints the figures (system calls, occurrences, faults, runs, violations)
 // and each violation; exits 1 when there is any.
@@ -89,7 +90,16 @@ const std::set<std::string> kLeftOut = {
     "exit_group", "exit", "rt_sigreturn", "restart_syscall", "execve",
 };
 
-enum class Mode { kPty, kPipe };
+enum class Mode { kPty, kPipe, kEcho };
+
+const char* mode_name(Mode mode) {
+  switch (mode) {
+    case Mode::kPty: return "pty";
+    case Mode::kPipe: return "pipe";
+    case Mode::kEcho: return "echo";
+  }
+  return "";
+}
 
 struct Fault {
   std::string call;
@@ -127,11 +137,14 @@ std::string screen_of(const test_support::PtySession& session) {
 }
 
 // A pty session: the keys typed once raw input is on (or the program ends
-// first), standard error into `err_file`.
-Outcome run_pty(const std::vector<std::string>& argv, const std::string& err_file) {
+// first), standard error into `err_file`; with `output_to_file`, standard
+// output into `err_file`.out, whose bytes are the outcome's output.
+Outcome run_pty(const std::vector<std::string>& argv, const std::string& err_file,
+                bool output_to_file = false) {
   std::string command = "exec";
   for (std::size_t i = 0; i < argv.size(); ++i) command += " \"$" + std::to_string(i + 1) + "\"";
   command += " 2>\"$0\"";
+  if (output_to_file) command += " >\"$0.out\"";
   std::vector<std::string> shell = {"/bin/sh", "-c", command, err_file};
   shell.insert(shell.end(), argv.begin(), argv.end());
   Outcome outcome;
@@ -151,7 +164,13 @@ Outcome run_pty(const std::vector<std::string>& argv, const std::string& err_fil
   if (status.kind == test_support::ExitStatus::Kind::kExited) outcome.status = status.value;
   if (status.kind == test_support::ExitStatus::Kind::kSignalled)
     outcome.status = 128 + status.value;
+  // The entry shown on the terminal depends on when the keys arrive: only
+  // the file's pages are compared.
   outcome.out = screen_of(session);
+  if (output_to_file) {
+    std::ifstream out(err_file + ".out", std::ios::binary);
+    outcome.out.assign(std::istreambuf_iterator<char>(out), {});
+  }
   const std::optional<termios> now = session.termios_now();
   outcome.modes_restored =
       now && test_support::termios_differences(session.initial_termios(), *now).empty();
@@ -180,7 +199,12 @@ Outcome run_pipe(const std::vector<std::string>& argv) {
 }
 
 Outcome run(Mode mode, const std::vector<std::string>& argv, const std::string& scratch) {
-  return mode == Mode::kPty ? run_pty(argv, scratch + ".err") : run_pipe(argv);
+  switch (mode) {
+    case Mode::kPty: return run_pty(argv, scratch + ".err");
+    case Mode::kPipe: return run_pipe(argv);
+    case Mode::kEcho: return run_pty(argv, scratch + ".err", true);
+  }
+  return {};
 }
 
 // The calls of the program after the loader's, with how often each comes,
@@ -254,11 +278,12 @@ std::string violation(Mode mode, const Fault& fault, const Outcome& outcome, con
     if (!pipe_end && !(outcome.status == 1 && one_line)) broken += "failure not reported; ";
   }
   if (outcome.status == 0 && outcome.out != clean.out) broken += "status 0 with other output; ";
-  if (mode == Mode::kPty) {
+  if (mode != Mode::kPipe) {
     if (!outcome.modes_restored) broken += "modes not restored; ";
     const bool output_failed = fault.call == "write" && !fault.signal && outcome.status != 0;
     if (!outcome.handed_back && !output_failed) broken += "cursor or colours not handed back; ";
-  } else if (outcome.out.find('\x1b') != std::string::npos) {
+  }
+  if (mode != Mode::kPty && outcome.out.find('\x1b') != std::string::npos) {
     broken += "an escape byte in plain output; ";
   }
   return broken;
@@ -276,19 +301,21 @@ std::string describe(const Outcome& o) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: fault_sweep BINARY [--jobs N] [--sample N] [--mode pty|pipe]\n");
+    std::fprintf(stderr,
+                 "usage: fault_sweep BINARY [--jobs N] [--sample N] [--mode pty|pipe|echo]\n");
     return 2;
   }
   const std::string binary = argv[1];
   int jobs = 4;
   int sample = 25;
-  std::vector<Mode> modes = {Mode::kPty, Mode::kPipe};
+  std::vector<Mode> modes = {Mode::kPty, Mode::kPipe, Mode::kEcho};
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--jobs") jobs = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--sample") sample = std::max(2, std::atoi(argv[i + 1]));
     if (option == "--mode") {
-      modes = {std::string(argv[i + 1]) == "pipe" ? Mode::kPipe : Mode::kPty};
+      const std::string name = argv[i + 1];
+      modes = {name == "pipe" ? Mode::kPipe : name == "echo" ? Mode::kEcho : Mode::kPty};
     }
   }
   char scratch_dir[] = "/tmp/bobtale-sweep-XXXXXX";
@@ -296,7 +323,7 @@ int main(int argc, char** argv) {
   int total_violations = 0;
   int total_runs = 0;
   for (const Mode mode : modes) {
-    const char* mode_name = mode == Mode::kPty ? "pty" : "pipe";
+    const char* mode_name = ::mode_name(mode);
     const std::string base = std::string(scratch_dir) + "/" + mode_name;
     const Outcome clean = run(mode, strace_argv(binary, {"-e", "trace=none"}, "/dev/null"), base);
     if (!clean.ended || clean.status != 0) {

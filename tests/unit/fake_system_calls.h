@@ -132,6 +132,10 @@ class FakeSystemCalls final : public SystemCalls {
       errno = write_error;
       return -1;
     }
+    if (const auto error = fd_write_error.find(fd); error != fd_write_error.end()) {
+      errno = error->second;
+      return -1;
+    }
     std::size_t n = size;
     if (!write_limits.empty()) {
       n = std::min(n, write_limits.front());
@@ -155,6 +159,8 @@ class FakeSystemCalls final : public SystemCalls {
         if (fds[i].fd == kInput) {
           if (!input.empty()) fds[i].revents |= POLLIN;
           if (hung_up) fds[i].revents |= POLLHUP;
+          // The input terminal takes what is written to it (the entry shown).
+          if ((fds[i].events & POLLOUT) != 0) fds[i].revents |= POLLOUT;
         } else if (fds[i].fd == kEvents) {
           if (!event_pipe.empty()) fds[i].revents |= POLLIN;
         } else if (fds[i].fd == kOutput) {
@@ -360,6 +366,7 @@ class FakeSystemCalls final : public SystemCalls {
   int write_eintr = 0;
   int write_eagain = 0;  // writes still to find the output full
   int write_error = 0;
+  std::map<int, int> fd_write_error;  // errno of every write to that descriptor
 
   std::set<int> closed_fds;
   std::set<int> directories;

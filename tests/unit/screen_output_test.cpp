@@ -1,5 +1,6 @@
-// The two outputs over the fake system calls: a write that a signal
-// interrupts, an output that takes nothing, and the hand-back at the end.
+// The outputs over the fake system calls: a write that a signal interrupts,
+// an output that takes nothing, the hand-back at the end, and the entry of
+// plain pages shown on the keys' terminal.
 
 #include "console/screen_output.h"
 
@@ -159,6 +160,177 @@ TEST(Outputs, AFailedWriteLeavesTheOutputDead) {
     f.calls.write_error = 0;
     EXPECT_EQ(output.hand_back(f.screen, false), WriteStatus::kWritten);
     EXPECT_EQ(f.calls.output, "");
+  }
+}
+
+// An entry page: two rows of text, the prompt on row 4, the cursor shown
+// after it, as the line entry leaves it while it waits.
+struct EntryPages {
+  static constexpr std::string_view kAbove = "Title\n\n  Notes\n";
+  static constexpr std::string_view kPrompt = "Freq? ";
+
+  explicit EntryPages(EchoedPages::Erasing erasing = EchoedPages::Erasing::kBackspace,
+                      bool one_stream = false)
+      : echoed(f.terminal, erasing) {
+    f.calls.output_is_terminal = one_stream;
+    f.terminal.set_echo_fd(one_stream ? FakeSystemCalls::kOutput : FakeSystemCalls::kInput);
+    show_entry_page();
+  }
+  void show_entry_page() {
+    f.screen.clear_screen();
+    f.screen.print_text("Title");
+    f.screen.end_line();
+    f.screen.end_line();
+    f.screen.print_text("  Notes");
+    f.screen.end_line();
+    f.screen.write_text(kPrompt);
+    f.screen.set_cursor_visible(true);
+  }
+  void type(std::string_view text) { f.screen.write_text(text); }
+  void erase() { f.screen.write_text(std::string_view("\x1d \x1d", 3)); }
+  // Enter, then the result page waiting for its key.
+  void enter_and_show_result() {
+    f.screen.set_cursor_visible(false);
+    f.screen.end_line();
+    f.screen.clear_screen();
+    f.screen.print_text("Result 81.43 m.");
+    echoed.result_page_waits(f.screen);
+  }
+  std::string page() const {
+    std::string text;
+    write_plain_page(f.screen, text);
+    return text;
+  }
+  std::string& shown() { return f.calls.written[FakeSystemCalls::kInput]; }
+
+  Outputs f;
+  EchoedPages echoed;
+};
+
+TEST(EchoedPages, TheEntryOnTheKeysTerminalAndThePagesUnchanged) {
+  EntryPages e;
+  ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+  std::string expected = std::string(EntryPages::kAbove) + std::string(EntryPages::kPrompt);
+  EXPECT_EQ(e.shown(), expected);
+  for (const char* typed : {"3", ".", "7"}) {
+    e.type(typed);
+    ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+    expected += typed;
+    EXPECT_EQ(e.shown(), expected);
+  }
+  // Nothing new, nothing written.
+  ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(e.shown(), expected);
+  EXPECT_EQ(e.f.calls.output, "");
+  e.enter_and_show_result();
+  ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(e.shown(), expected + "\n");
+  EXPECT_EQ(e.f.calls.output, e.page());
+  // The end: the page is written already, the entry's line ended.
+  EXPECT_EQ(e.echoed.hand_back(e.f.screen, false), WriteStatus::kWritten);
+  EXPECT_EQ(e.f.calls.output, e.page());
+  EXPECT_EQ(e.shown(), expected + "\n");
+  // The next pass shows its entry page afresh.
+  e.show_entry_page();
+  ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(e.shown(),
+            expected + "\n" + std::string(EntryPages::kAbove) + std::string(EntryPages::kPrompt));
+}
+
+TEST(EchoedPages, AnErasedCharacterIsTakenBackAsTheTerminalAllows) {
+  struct Case {
+    const char* name;
+    EchoedPages::Erasing erasing;
+    int columns;
+    std::string_view after_erase;  // written when the 7 of "37" is erased
+  };
+  const Case cases[] = {
+      {"backspace on one row", EchoedPages::Erasing::kBackspace, 80, "\b \b"},
+      // "Freq? 37" fills the terminal's row: the cursor may stand past it.
+      {"backspace at the row's end", EchoedPages::Erasing::kBackspace, 8, "\nFreq? 3"},
+      {"dumb terminal", EchoedPages::Erasing::kFreshLine, 80, "\nFreq? 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntryPages e(c.erasing);
+    e.echoed.terminal_changed(TerminalSize{25, c.columns});
+    e.type("37");
+    ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+    const std::size_t before = e.shown().size();
+    e.erase();
+    ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+    EXPECT_EQ(e.shown().substr(before), c.after_erase);
+    // Typing goes on after what is shown.
+    e.type("8");
+    ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+    EXPECT_EQ(e.shown().substr(before), std::string(c.after_erase) + "8");
+  }
+}
+
+TEST(EchoedPages, OnOneStreamTheLineEndsBeforeThePage) {
+  EntryPages e(EchoedPages::Erasing::kFreshLine, true);
+  ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+  e.type("3.7");
+  ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+  e.enter_and_show_result();
+  ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(e.f.calls.output, std::string(EntryPages::kAbove) + std::string(EntryPages::kPrompt) +
+                                  "3.7\n" + e.page());
+  EXPECT_TRUE(e.f.calls.written.empty());
+}
+
+TEST(EchoedPages, AStopEndsTheLineAndTheLineComesBackAfterIt) {
+  EntryPages e;
+  e.type("37");
+  ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+  const std::size_t before = e.shown().size();
+  EXPECT_EQ(e.echoed.hand_back_before_stop(e.f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(e.shown().substr(before), "\n");
+  // Taken again: the line alone, from where the terminal's cursor stands.
+  e.echoed.terminal_changed(TerminalSize{25, 80});
+  ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(e.shown().substr(before), "\nFreq? 37");
+  // Resized while the line is open: the text stays where it is; typing
+  // goes on after it.
+  e.echoed.terminal_changed(TerminalSize{30, 100});
+  e.type("5");
+  ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(e.shown().substr(before), "\nFreq? 375");
+  EXPECT_EQ(e.f.calls.output, "");
+}
+
+TEST(EchoedPages, AnEndingSignalStopsTheEchoThatGoesOnWithTheRest) {
+  EntryPages e;
+  e.f.calls.write_limits = {4};
+  e.f.calls.signal_at_write = {{1, SIGTERM}};
+  EXPECT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kInterrupted);
+  EXPECT_EQ(e.shown(), EntryPages::kAbove.substr(0, 4));
+  e.f.terminal.take_signals();
+  EXPECT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(e.shown(), std::string(EntryPages::kAbove) + std::string(EntryPages::kPrompt));
+}
+
+TEST(EchoedPages, AFailedEchoIsToldAndLosesNoPage) {
+  // Failing while typing: told at once; the end still writes the page.
+  {
+    EntryPages e;
+    ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+    e.f.calls.fd_write_error[FakeSystemCalls::kInput] = EIO;
+    e.type("3");
+    EXPECT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kFailed);
+    EXPECT_EQ(e.f.terminal.last_error(), EIO);
+    EXPECT_FALSE(e.echoed.dead());
+    EXPECT_EQ(e.echoed.hand_back(e.f.screen, false), WriteStatus::kWritten);
+    EXPECT_EQ(e.f.calls.output, e.page());
+  }
+  // Failing at the end's line feed: the page first, then the failure.
+  {
+    EntryPages e;
+    ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+    e.f.calls.fd_write_error[FakeSystemCalls::kInput] = EIO;
+    EXPECT_EQ(e.echoed.hand_back(e.f.screen, false), WriteStatus::kFailed);
+    EXPECT_TRUE(e.echoed.dead());
+    EXPECT_EQ(e.f.calls.output, e.page());
   }
 }
 

@@ -67,6 +67,55 @@ TEST(Terminal, WriteAllReportsAFailedOutputWithItsError) {
   }
 }
 
+TEST(Terminal, TheKeysTerminalIsWrittenToOnlyWhenItsInputIsOpenForWriting) {
+  struct Case {
+    const char* name;
+    bool input_is_terminal;
+    int access;   // F_GETFL's access mode of the input
+    bool closed;  // the input's F_GETFL fails (EBADF)
+    int error;    // what the question returns
+    bool writable;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"read and write",     true,  O_RDWR,   false, 0,     true},
+      {"write only",         true,  O_WRONLY, false, 0,     true},
+      {"read only",          true,  O_RDONLY, false, 0,     false},
+      {"no terminal",        false, O_RDWR,   false, 0,     false},
+      {"cannot tell",        true,  O_RDWR,   true,  EBADF, false},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal f;
+    f.calls.input_is_terminal = c.input_is_terminal;
+    f.calls.access_modes[FakeSystemCalls::kInput] = c.access;
+    if (c.closed) f.calls.closed_fds.insert(FakeSystemCalls::kInput);
+    f.calls.fcntl_eintr = 1;  // retried
+    bool writable = !c.writable;
+    EXPECT_EQ(f.terminal.input_open_for_writing(writable), c.error);
+    EXPECT_EQ(writable, c.writable);
+  }
+}
+
+TEST(Terminal, TheEntrysTerminalTakesItsOwnWritesAndFailures) {
+  FakeTerminal f;
+  f.terminal.set_echo_fd(FakeSystemCalls::kInput);
+  f.calls.write_limits = {2};
+  f.calls.write_eintr = 1;
+  std::string_view rest = "3.7";
+  EXPECT_EQ(f.terminal.write_echo_rest(rest, WriteRule::kWholeUntilEnding), WriteStatus::kWritten);
+  EXPECT_EQ(f.calls.written[FakeSystemCalls::kInput], "3.7");
+  EXPECT_EQ(f.calls.output, "");
+  // A hung-up terminal is told as such, though the output is no terminal.
+  f.calls.output_is_terminal = false;
+  f.calls.hung_up = true;
+  f.calls.fd_write_error[FakeSystemCalls::kInput] = EIO;
+  rest = "8";
+  EXPECT_EQ(f.terminal.write_echo_rest(rest, WriteRule::kWholeUntilEnding), WriteStatus::kHungUp);
+  EXPECT_EQ(f.terminal.last_error(), EIO);
+}
+
 TEST(Terminal, WriteAllStopsWhenAnEventComesFirst) {
   FakeTerminal f;
   f.terminal.watch_events(FakeSystemCalls::kEvents);
