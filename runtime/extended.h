@@ -91,8 +91,13 @@ inline Extended round_to_whole(Extended x) {
   return x;
 }
 
-// x * 2^n rounded once.
-inline Extended scale_by_two(Extended x, int n) { return std::ldexp(x, n); }
+// x * 2^n rounded once (FSCALE: the unit's own scaling, so that nothing of
+// libm is needed).
+inline Extended scale_by_two(Extended x, int n) {
+  const Extended exponent = n;  // exact
+  asm("fscale" : "+t"(x) : "u"(exponent));
+  return x;
+}
 
 #endif
 

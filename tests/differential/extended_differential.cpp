@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/extended.h"
 #include "runtime/software_extended.h"
 
 namespace {
@@ -408,6 +409,19 @@ int main(int argc, char** argv) {
   // The scaling by 2^n with n mostly small, now and then across the range.
   tallies.push_back(run_unary(
       "a * 2^n", count,
+      [](LD a) {
+        const int n = shift_of(fields_of(a));
+        volatile LD x = a;
+        return bits_of(volatile_value(runtime::scale_by_two(LD{x}, n)));
+      },
+      [](SE a) {
+        const int n = shift_of(fields_of(a));
+        return bits_of(runtime::scale_by_two(a, n));
+      }));
+  // The unit's FSCALE, which the program uses, against the C library's
+  // ldexpl on the same operands.
+  tallies.push_back(run_unary(
+      "a * 2^n, ldexpl", count,
       [](LD a) {
         const int n = shift_of(fields_of(a));
         volatile LD x = a;
