@@ -241,8 +241,9 @@ TEST(DumbTerminal, GetsPlainPagesWithoutAnEscapeSequence) {
   // The page ends right above the cursor, with its empty line (the entry
   // shown before it may have pushed it up).
   ASSERT_TRUE(session.wait_until("the plain result page", [&] {
-    return session.row_text(session.cursor_row() - 2) ==
-           "         Push Q to end, or any other button for a new calculation.";
+    const int row = session.cursor_row() - 2;
+    return row >= 1 && session.row_text(row) ==
+                           "         Push Q to end, or any other button for a new calculation.";
   }));
   session.type("q");
   EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
