@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/extended.h"
+#include "runtime/extended_format.h"
 #include "runtime/software_extended.h"
 
 namespace {
@@ -63,22 +64,17 @@ struct Fields {
   bool operator==(const Fields&) const = default;
 };
 
+// The x87 side reads and writes its fields as the program does (Extended is
+// long double in this build).
+static_assert(!BOBTALE_SOFTWARE_EXTENDED);
+
 Fields fields_of(long double x) {
-  unsigned char bytes[sizeof x];
-  std::memcpy(bytes, &x, sizeof x);
-  Fields f;
-  std::memcpy(&f.significand, bytes, 8);
-  std::memcpy(&f.sign_exponent, bytes + 8, 2);
-  return f;
+  const runtime::ExtendedFields f = runtime::extended_fields(x);
+  return Fields{f.significand, f.sign_exponent};
 }
 
 long double hardware_value(Fields f) {
-  unsigned char bytes[sizeof(long double)] = {};
-  std::memcpy(bytes, &f.significand, 8);
-  std::memcpy(bytes + 8, &f.sign_exponent, 2);
-  long double x;
-  std::memcpy(&x, bytes, sizeof x);
-  return x;
+  return runtime::extended_from_fields(runtime::ExtendedFields{f.significand, f.sign_exponent});
 }
 
 SoftwareExtended software_value(Fields f) {

@@ -129,6 +129,17 @@ testing::AssertionResult stop_on_the_result_page(PtySession& session, int signal
   });
 }
 
+// As `fg` after the shell wrote meanwhile: the page comes back, keys work,
+// and the end hands the terminal back.
+void foreground_again_and_end(PtySession& session) {
+  session.scribble("\x1b[2J");  // the shell's own output meanwhile
+  session.bring_to_foreground();
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
+  session.type("q");
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  EXPECT_TRUE(terminal_handed_back(session));
+}
+
 // A job stopped by SIGTSTP on the result page, with the terminal back in
 // the hands of its shell, as after Ctrl+Z in a shell.
 class StoppedJob : public testing::Test {
@@ -153,13 +164,7 @@ TEST_F(StoppedJob, ContinuedInTheBackgroundWaitsWithoutStoppingUntilTheForegroun
       "a stop by the terminal", [&] { return session.program_stopped(); },
       std::chrono::milliseconds(300)));
   EXPECT_TRUE(terminal_handed_back(session));  // still the shell's modes
-  session.scribble("\x1b[2J");                 // the shell's own output meanwhile
-  // As `fg`: the page comes back and keys work.
-  session.bring_to_foreground();
-  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
-  session.type("q");
-  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
-  EXPECT_TRUE(terminal_handed_back(session));
+  foreground_again_and_end(session);
 }
 
 // The processor time the program has used so far, from /proc.
@@ -222,12 +227,7 @@ TEST(StoppedFromOutside, ContinuedInTheBackgroundDrawsNothingUntilTheForeground)
       "output from the background", [&] { return session.output_bytes().size() != written; },
       std::chrono::milliseconds(300)));
   EXPECT_FALSE(session.program_stopped());
-  session.scribble("\x1b[2J");  // the shell's own output meanwhile
-  session.bring_to_foreground();
-  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
-  session.type("q");
-  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
-  EXPECT_TRUE(terminal_handed_back(session));
+  foreground_again_and_end(session);
 }
 
 TEST(DumbTerminal, GetsPlainPagesWithoutAnEscapeSequence) {
