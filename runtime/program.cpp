@@ -31,17 +31,6 @@ constexpr int kForegroundCheckMs = 100;
 // buffers and a good margin for the rest.
 constexpr std::size_t kMemoryProbe = 128 * 1024;
 
-// A run-time error on its way from the check that raised it to the frame,
-// which writes the report line and ends the program.
-struct RaisedError {
-  std::uint16_t number;
-  std::uint32_t location;
-};
-
-[[noreturn]] void throw_raised_error(std::uint16_t number, std::uint32_t location) {
-  throw RaisedError{number, location};
-}
-
 // Whether TERM names a terminal that takes no control of its cursor at all.
 bool terminal_is_dumb() {
   const char* term = std::getenv("TERM");
@@ -363,7 +352,7 @@ void Frame::run() {
     terminal_.set_echo_fd(echo_fd);
     output_ = echo_fd >= 0 ? static_cast<console::ScreenOutput*>(&echoed_) : &plain_;
   }
-  set_error_end(&throw_raised_error);
+  set_error_end(&throw_run_time_error);
   // Handlers first: a signal from now on restores the terminal.
   if (const int error = signals_.install()) {
     fail_start(console::error_line("signal pipe", error));
@@ -380,7 +369,7 @@ void Frame::run() {
       case app::CycleEnd::kNegativeFrequency: break;
       case app::CycleEnd::kInputEnded: status = input_end_status(); break;
     }
-  } catch (const RaisedError& error) {
+  } catch (const RaisedRunTimeError& error) {
     write_error_report(screen_, error.number, error.location);
     status = kExitFailure;
   }

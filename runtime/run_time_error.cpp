@@ -43,4 +43,8 @@ void raise_run_time_error(std::uint16_t number, std::uint32_t location) {
 
 void set_error_end(ErrorEnd handler) { the_error_end = handler; }
 
+void throw_run_time_error(std::uint16_t number, std::uint32_t location) {
+  throw RaisedRunTimeError{number, location};
+}
+
 }  // namespace runtime

@@ -40,4 +40,14 @@ void check_arithmetic(std::uint32_t location);
 using ErrorEnd = void (*)(std::uint16_t number, std::uint32_t location);
 void set_error_end(ErrorEnd handler);
 
+// A run-time error on its way from the check that raised it to the frame
+// that answers it (the report line, or a script form's message; a test).
+struct RaisedRunTimeError {
+  std::uint16_t number = 0;
+  std::uint32_t location = 0;
+};
+
+// The ErrorEnd that throws the error as a RaisedRunTimeError.
+[[noreturn]] void throw_run_time_error(std::uint16_t number, std::uint32_t location);
+
 }  // namespace runtime

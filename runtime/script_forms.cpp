@@ -23,25 +23,15 @@ namespace {
 // Standard input is read in blocks of this size; a line may span blocks.
 constexpr std::size_t kInputBlockBytes = 64 * 1024;
 
-// A run-time error raised while one frequency is computed: thrown by the
-// error end of the script forms through the calculation, and caught where
-// that frequency is answered, so that the form stops through its own end.
-struct RaisedError {
-  std::uint16_t number = 0;
-  std::uint32_t location = 0;
-};
-
-[[noreturn]] void throw_raised_error(std::uint16_t number, std::uint32_t location) {
-  throw RaisedError{number, location};
-}
-
 // The arithmetic mode and the error end of a script form, for its run: a
-// run-time error ends the computation of one frequency, not the process.
+// run-time error raised while one frequency is computed is thrown through
+// the calculation and caught where that frequency is answered, so that the
+// form stops through its own end, not the process.
 class ScriptErrorEnd {
  public:
   ScriptErrorEnd() {
     reset_run_state();
-    set_error_end(&throw_raised_error);
+    set_error_end(&throw_run_time_error);
   }
   ~ScriptErrorEnd() { set_error_end(nullptr); }
   ScriptErrorEnd(const ScriptErrorEnd&) = delete;
@@ -78,7 +68,7 @@ class ScriptRun {
       } else {
         app::write_result_page(screen_, dimensions, answer_);
       }
-    } catch (const RaisedError& error) {
+    } catch (const RaisedRunTimeError& error) {
       // The report as the screen's report line shows it: no trailing blank.
       const ErrorReportText report_text = error_report_text(error.number, error.location);
       std::string_view report = report_text.view();

@@ -111,33 +111,43 @@ std::vector<std::string> under_strace(const std::vector<std::string>& options,
   return argv;
 }
 
-// The occurrence of `point` in a traced run of the terminal session.
-int terminal_occurrence(const char* keys, const Point& point) {
+// The occurrence of `point` in the trace that `run` writes to the path it
+// is given.
+template <typename Run>
+int traced_occurrence(const Point& point, Run run) {
   const std::string path = trace_file();
-  {
-    PtySession session(under_strace({}, path));
-    EXPECT_NE(run_on_terminal(session, keys), ExitStatus::still_running()) << "the traced run";
-  }
+  run(path);
   const int n = Trace(path).occurrence(point);
   ::unlink(path.c_str());
   return n;
+}
+
+// The occurrence of `point` in a traced run of the terminal session.
+int terminal_occurrence(const char* keys, const Point& point) {
+  return traced_occurrence(point, [&](const std::string& path) {
+    PtySession session(under_strace({}, path));
+    EXPECT_NE(run_on_terminal(session, keys), ExitStatus::still_running()) << "the traced run";
+  });
 }
 
 // The occurrence of `point` in a traced run with `input` on a pipe.
 int pipe_occurrence(const std::string& input, const Point& point) {
-  const std::string path = trace_file();
-  RunOptions options;
-  options.input = input;
-  run_captured(under_strace({}, path), options);
-  const int n = Trace(path).occurrence(point);
-  ::unlink(path.c_str());
-  return n;
+  return traced_occurrence(point, [&](const std::string& path) {
+    RunOptions options;
+    options.input = input;
+    run_captured(under_strace({}, path), options);
+  });
 }
 
-std::string injection(const std::string& call, const std::string& what, int occurrence,
-                      bool onwards = false) {
-  return "inject=" + call + ":" + what + ":when=" + std::to_string(occurrence) +
-         (onwards ? "+" : "");
+// The strace command line that injects `fault` ("signal=..." or
+// "error=...") at the nth call of the point's kind, and at every later one
+// when `onwards`.
+std::vector<std::string> injecting(const Point& point, const std::string& fault, int n,
+                                   bool onwards = false) {
+  const std::string call = point.call;
+  return under_strace(
+      {"-e", "trace=" + call, "-e",
+       "inject=" + call + ":" + fault + ":when=" + std::to_string(n) + (onwards ? "+" : "")});
 }
 
 // A signal during the end, after the key that ends it, or at the start:
@@ -161,8 +171,7 @@ TEST_P(SignalAtAPoint, LeavesTheHandBackComplete) {
   const SignalCase& c = GetParam();
   const int n = terminal_occurrence(c.keys, c.point);
   ASSERT_GT(n, 0) << "the traced run has no " << c.point.line;
-  PtySession session(under_strace({"-e", "trace=" + std::string(c.point.call), "-e",
-                                   injection(c.point.call, std::string("signal=") + c.signal, n)}));
+  PtySession session(injecting(c.point, std::string("signal=") + c.signal, n));
   EXPECT_EQ(run_on_terminal(session, c.keys), ExitStatus::exited(c.status));
   EXPECT_TRUE(terminal_handed_back(session));
   if (c.report_row != 0) {
@@ -232,9 +241,7 @@ TEST_P(ErrorAtAPoint, IsRetriedOrReported) {
   const ErrorCase& c = GetParam();
   const int n = terminal_occurrence(c.keys, c.point);
   ASSERT_GT(n, 0) << "the traced run has no " << c.point.line;
-  PtySession session(
-      under_strace({"-e", "trace=" + std::string(c.point.call), "-e",
-                    injection(c.point.call, std::string("error=") + c.error, n, c.onwards)}));
+  PtySession session(injecting(c.point, std::string("error=") + c.error, n, c.onwards));
   if (c.status == 0) {
     EXPECT_EQ(run_on_terminal(session, c.keys), ExitStatus::exited(0));
     EXPECT_TRUE(shows(session, result_page(kValuesFor3Point7Mhz)));
@@ -298,9 +305,7 @@ TEST_P(PipeFault, LeavesThePagesAsWithoutIt) {
   ASSERT_EQ(clean.status, ExitStatus::exited(0));
   const int n = pipe_occurrence(kPipeKeys, c.point);
   ASSERT_GT(n, 0);
-  const ProgramRun run = run_captured(under_strace({"-e", "trace=" + std::string(c.point.call),
-                                                    "-e", injection(c.point.call, c.inject, n)}),
-                                      options);
+  const ProgramRun run = run_captured(injecting(c.point, c.inject, n), options);
   EXPECT_EQ(run.status, ExitStatus::exited(c.status));
   EXPECT_EQ(run.err, c.error);
   if (c.status == 0) {

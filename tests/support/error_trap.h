@@ -1,4 +1,4 @@
-// Run-time errors caught in tests: an ErrorEnd that throws instead of ending
+// Run-time errors caught in tests: the ErrorEnd that throws instead of ending
 // the process, installed for the lifetime of a trap.
 #pragma once
 
@@ -9,16 +9,8 @@
 
 namespace test_support {
 
-// What raise_run_time_error reported.
-struct RaisedRunTimeError {
-  std::uint16_t number = 0;
-  std::uint32_t location = 0;
-};
-
-// The ErrorEnd of the tests: throws the error to the test.
-[[noreturn]] inline void throw_run_time_error(std::uint16_t number, std::uint32_t location) {
-  throw RaisedRunTimeError{number, location};
-}
+// What raise_run_time_error reported, thrown to the test.
+using runtime::RaisedRunTimeError;
 
 // Sets the arithmetic mode, clears the error state and installs the
 // throwing ErrorEnd; the default end is back when the trap goes.
@@ -27,7 +19,7 @@ class ErrorTrap {
   ErrorTrap() {
     runtime::set_arithmetic_mode();
     runtime::error_state() = runtime::ErrorState{};
-    runtime::set_error_end(&throw_run_time_error);
+    runtime::set_error_end(&runtime::throw_run_time_error);
   }
   ~ErrorTrap() {
     runtime::set_error_end(nullptr);
