@@ -223,27 +223,10 @@ int answer_command_line(const CommandLine& command, console::SystemCalls& calls)
   return kExitNormal;
 }
 
-namespace {
-
-// More than the answers to the arguments need at once: the table's input
-// block, one page and its plain text.
-constexpr std::size_t kArgumentFormsMemory = 256 * 1024;
-constexpr std::string_view kTooLittleMemory = "Program too big to fit in memory";
-
-}  // namespace
-
 CommandLine act_on_command_line(int argc, const char* const* argv) {
   // No argument: the calculator runs, and nothing is allocated before its
   // start-up checks, which report a memory too small to run in.
   if (argc <= 1) return CommandLine{};
-  // The arguments' forms take their memory as they go: where not even this
-  // much can be had, the start-up check's report, never an abort.
-  void* probe = std::malloc(kArgumentFormsMemory);
-  if (probe == nullptr) {
-    console::write_to_standard_error(console::real_system_calls(), kTooLittleMemory);
-    std::exit(kExitFailure);
-  }
-  std::free(probe);
   CommandLine command = parse_command_line(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
   switch (command.action) {

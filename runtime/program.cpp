@@ -31,6 +31,8 @@ constexpr int kForegroundCheckMs = 100;
 // buffers and a good margin for the rest.
 constexpr std::size_t kMemoryProbe = 128 * 1024;
 
+constexpr std::string_view kTooLittleMemory = "Program too big to fit in memory";
+
 // Whether TERM names a terminal that takes no control of its cursor at all.
 bool terminal_is_dumb() {
   const char* term = std::getenv("TERM");
@@ -385,9 +387,6 @@ void Frame::run() {
 // Nothing here may throw: where memory is short, even an exception cannot
 // be had.
 Frame* reserve_frame() {
-  void* probe = std::malloc(kMemoryProbe);
-  if (probe == nullptr) return nullptr;
-  std::free(probe);
   alignas(Frame) static unsigned char storage[sizeof(Frame)];
   try {
     return new (storage) Frame();
@@ -398,12 +397,19 @@ Frame* reserve_frame() {
 
 }  // namespace
 
+void check_memory(std::size_t bytes) {
+  void* probe = std::malloc(bytes);
+  if (probe == nullptr) fail_before_frame(kTooLittleMemory);
+  std::free(probe);
+}
+
 void start_program() {
   // First of all, so that no descriptor of the program's own lands on 0, 1 or 2.
   const console::StandardDescriptors found = console::reopen_closed_standard_descriptors();
   if (const char* message = check_operating_system()) fail_before_frame(message);
+  check_memory(kMemoryProbe);
   Frame* frame = reserve_frame();
-  if (frame == nullptr) fail_before_frame("Program too big to fit in memory");
+  if (frame == nullptr) fail_before_frame(kTooLittleMemory);
   if (const char* message = check_numeric_coprocessor()) fail_before_frame(message);
   if (const char* message = console::check_standard_streams(found)) fail_before_frame(message);
   frame->run();

@@ -3,10 +3,17 @@
 // or from standard input. No keyboard, nothing drawn.
 #pragma once
 
+#include <cstddef>
+
 #include "console/terminal.h"
 #include "runtime/command_line.h"
 
 namespace runtime {
+
+// More than the script forms need at once (the table's input block, one
+// page and its plain text): checked before the arguments are read, since
+// they take their memory as they go.
+inline constexpr std::size_t kScriptFormsMemory = 256 * 1024;
 
 // Runs the form that `command` asks for (kPrintPages or kPrintTable) to its
 // end and returns the exit status: 0 when every frequency was answered; 2
