@@ -137,6 +137,8 @@ TEST(PowerOfTenTest, ScalingRoundsOnceUpToTheEndsOfTheRange) {
       {"the smallest subnormal * 10^4950", Limits::denorm_min(), 4950},
       {"the smallest subnormal * 10^9000", Limits::denorm_min(), 9000},
       {"the largest subnormal * 10^19", smallest_normal - Limits::denorm_min(), 19},
+      {"the largest value * 10^9000 overflows", largest, 9000},
+      {"the smallest subnormal * 10^-9000 underflows to zero", Limits::denorm_min(), -9000},
       {"zero * 10^5000 is zero", 0, 5000},
       {"minus zero * 10^-5000 is minus zero", -Extended(0), -5000},
       {"infinity * 10^-5000 is infinity", Limits::infinity(), -5000},
