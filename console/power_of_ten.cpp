@@ -82,9 +82,10 @@ Extended scale_by_power_of_ten(Extended a, int j) {
     return a * power.significand;
   }
   // a = s * 2^e with 1 <= |s| < 2 (a subnormal's significand shifted up to
-  // its leading bit). The exponent e + exponent is shared out between s and
-  // the significand so that both stay normal and exact: their product is
-  // the one rounding, also where the result overflows or is subnormal.
+  // its leading bit). The power of two 2^(e + exponent) is shared between s
+  // and the power's significand so that both stay normal and exact: their
+  // product is the one rounding, also where the result overflows or is
+  // subnormal.
   int e = biased - runtime::kExtendedExponentBias;
   if (biased == 0) {
     const int shift = std::countl_zero(fields.significand);

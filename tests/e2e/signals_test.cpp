@@ -228,8 +228,8 @@ TEST(StoppedFromOutside, ContinuedInTheBackgroundDrawsNothingUntilTheForeground)
   ASSERT_TRUE(stop_on_the_result_page(session, SIGSTOP));
   const std::size_t written = session.output_bytes().size();
   session.send_signal(SIGCONT);
-  // Once the program waits again it has acted on the continue, and what it
-  // drew is on its way.
+  // Once the program waits again it has acted on the continue, and
+  // anything it drew is written.
   ASSERT_TRUE(session.wait_until("the program waiting again after the continue",
                                  [&] { return session.program_asleep(); }));
   EXPECT_FALSE(session.wait_until(
