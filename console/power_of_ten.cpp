@@ -1,5 +1,7 @@
 #include "console/power_of_ten.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "runtime/extended_format.h"
@@ -35,19 +37,16 @@ int whole_part_below(Extended t) {
   return i;
 }
 
-// Returns x * 2^n exactly for a normal x whose result stays normal, and
-// with one rounding (overflow and underflow included) otherwise.
-Extended times_power_of_two(Extended x, int n) {
-  runtime::ExtendedFields fields = runtime::extended_fields(x);
-  const int biased = fields.biased_exponent() + n;
-  if (fields.biased_exponent() != 0 &&
-      fields.biased_exponent() != runtime::kExtendedMaxBiasedExponent && biased > 0 &&
-      biased < runtime::kExtendedMaxBiasedExponent) {
-    fields.sign_exponent = static_cast<std::uint16_t>((fields.sign_exponent & 0x8000u) |
-                                                      static_cast<unsigned>(biased));
-    return runtime::extended_from_fields(fields);
-  }
-  return runtime::scale_by_two(x, n);
+// The largest |n| by which scale_by_power_of_ten moves a factor's exponent:
+// a factor of 1 to 2 (or just 2) then stays normal.
+constexpr int kLargestFactorShift = runtime::kExtendedExponentBias - 3;
+
+// Returns x * 2^n exactly: x normal (or an unnormal, which stays one), its
+// biased exponent plus n still that of a normal value.
+Extended times_power_of_two(runtime::ExtendedFields x, int n) {
+  x.sign_exponent = static_cast<std::uint16_t>((x.sign_exponent & 0x8000u) |
+                                               static_cast<unsigned>(x.biased_exponent() + n));
+  return runtime::extended_from_fields(x);
 }
 
 }  // namespace
@@ -75,19 +74,31 @@ Extended power_of_ten(int j) {
 Extended scale_by_power_of_ten(Extended a, int j) {
   if (j >= 0 && j < kExactPowerCount) return a * kPowersOfTen[j];
   const BinaryPower power = computed_power_of_ten(j);
-  const runtime::ExtendedFields fields = runtime::extended_fields(a);
-  if (fields.biased_exponent() == 0 ||
-      fields.biased_exponent() == runtime::kExtendedMaxBiasedExponent) {
-    return a * runtime::scale_by_two(power.significand, power.exponent);
+  runtime::ExtendedFields fields = runtime::extended_fields(a);
+  const int biased = fields.biased_exponent();
+  if (biased == runtime::kExtendedMaxBiasedExponent || (biased == 0 && fields.significand == 0)) {
+    // Zeros, infinities and not-a-numbers: the significand alone gives the
+    // result its class and sign, whatever the power's exponent.
+    return a * power.significand;
   }
-  // a = s * 2^e with 1 <= |s| < 2: one rounding of s * significand, then an
-  // exact scaling, gives the same result as a * (significand * 2^exponent).
-  runtime::ExtendedFields unit = fields;
-  unit.sign_exponent = static_cast<std::uint16_t>(
+  // a = s * 2^e with 1 <= |s| < 2 (a subnormal's significand shifted up to
+  // its leading bit). The power of two 2^(e + exponent) is shared between s
+  // and the power's significand so that both stay normal and exact: their
+  // product is the one rounding, also where the result overflows or is
+  // subnormal.
+  int e = biased - runtime::kExtendedExponentBias;
+  if (biased == 0) {
+    const int shift = std::countl_zero(fields.significand);
+    fields.significand <<= shift;
+    e = 1 - runtime::kExtendedExponentBias - shift;
+  }
+  fields.sign_exponent = static_cast<std::uint16_t>(
       (fields.sign_exponent & 0x8000u) | static_cast<unsigned>(runtime::kExtendedExponentBias));
-  const int e = fields.biased_exponent() - runtime::kExtendedExponentBias;
-  return times_power_of_two(runtime::extended_from_fields(unit) * power.significand,
-                            e + power.exponent);
+  const int n = e + power.exponent;
+  const int half = std::clamp(n / 2, -kLargestFactorShift, kLargestFactorShift);
+  const int rest = std::clamp(n - half, -kLargestFactorShift, kLargestFactorShift);
+  return times_power_of_two(fields, half) *
+         times_power_of_two(runtime::extended_fields(power.significand), rest);
 }
 
 }  // namespace console

@@ -29,7 +29,7 @@ std::uint8_t shown_code(std::uint8_t code) {
 }
 
 // Returns the number of decimal digits of a positive number.
-int digit_count(int value) {
+constexpr int digit_count(int value) {
   int digits = 1;
   while (value >= 10) {
     value /= 10;
@@ -40,7 +40,7 @@ int digit_count(int value) {
 
 // Returns the length of the shortest CUP sequence to (row, column):
 // "ESC[H", "ESC[rH", "ESC[;cH" or "ESC[r;cH" (omitted parameters mean 1).
-int positioning_length(int row, int column) {
+constexpr int positioning_length(int row, int column) {
   int length = 3;  // ESC [ H
   if (row > 1) length += digit_count(row);
   if (column > 1) length += 1 + digit_count(column);
@@ -49,7 +49,10 @@ int positioning_length(int row, int column) {
 
 // Returns the length of the shortest CUF sequence over `count` columns:
 // "ESC[C" for one, "ESC[nC" for more.
-int forward_length(int count) { return count == 1 ? 3 : 3 + digit_count(count); }
+constexpr int forward_length(int count) { return count == 1 ? 3 : 3 + digit_count(count); }
+
+// The fewest bytes of any cursor move: ESC[H, or ESC[C.
+constexpr int kShortestMove = std::min(positioning_length(1, 1), forward_length(1));
 
 // Appends the shortest CUF sequence over `count` columns.
 void append_forward(int count, std::string& out) {
@@ -285,12 +288,16 @@ void ScreenRenderer::finish(const TextScreen& screen, std::string& out) {
   set_cursor_mark(true, out);
 }
 
+ScreenRenderer::ChangeBounds ScreenRenderer::change_bounds(const TextScreen& screen) const {
+  return {changed_glyph_bytes(screen), changing_bytes_at_least(screen)};
+}
+
 // Returns a quick estimate from below of the bytes that change the known
 // terminal's cells to the model's without erasing the screen: per changed
-// row a cursor move (3 bytes) into it, the glyphs of its changed non-blank
-// cells and, for its cells that change to blanks, a byte each or 3 for EL.
-// Only the row of the terminal's cursor may need less, by the 3 bytes of
-// its move.
+// row the shortest cursor move into it, the glyphs of its changed non-blank
+// cells and, for its cells that change to blanks, a byte each or EL for all
+// of them. Only the row of the terminal's cursor may need less, by the
+// bytes of its move.
 std::size_t ScreenRenderer::changed_glyph_bytes(const TextScreen& screen) const {
   const auto& glyph_table = utf8_glyphs();
   std::size_t bytes = 0;
@@ -307,8 +314,9 @@ std::size_t ScreenRenderer::changed_glyph_bytes(const TextScreen& screen) const 
         bytes += static_cast<std::size_t>(glyph_table[code].length);
       }
     }
-    // Blanks cost a byte each, or EL's three for all of them.
-    if (changed) bytes += 3 + static_cast<std::size_t>(std::min(blanked, 3));
+    if (!changed) continue;
+    bytes += static_cast<std::size_t>(kShortestMove) +
+             std::min(static_cast<std::size_t>(blanked), kEraseToEndOfLine.size());
   }
   return bytes;
 }

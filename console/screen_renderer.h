@@ -50,6 +50,16 @@ class ScreenRenderer {
   // hidden: it asks for 80 x 24, or 80 x 25 when row 25 is needed.
   void render(const TextScreen& screen, std::string& out);
 
+  // The bounds from below that render() weighs against erasing the page
+  // when the model was cleared: changing the cells the terminal is known to
+  // show to the model's without erasing takes at least `quick` bytes, and
+  // at least `close`.
+  struct ChangeBounds {
+    std::size_t quick;
+    std::size_t close;
+  };
+  ChangeBounds change_bounds(const TextScreen& screen) const;
+
   // Whether the last render left the size notice on the terminal.
   bool showing_size_notice() const { return notice_rows_asked_ != 0; }
 

@@ -18,13 +18,24 @@ class SignalSet {
     return set;
   }
 
+  // Where a signal number, 1 to 127, lies in the two words: the one layout
+  // of the set, also of the record the signal handlers write.
+  struct Place {
+    unsigned word;
+    std::uint64_t bit;
+  };
+  static constexpr unsigned kWords = 2;
+  static constexpr Place place_of(unsigned signal_number) {
+    return {signal_number / 64, std::uint64_t{1} << (signal_number % 64)};
+  }
+
   void add(int signal_number) {
     const auto n = static_cast<unsigned>(signal_number);
-    if (n >= 1 && n < 128) words_[n / 64] |= std::uint64_t{1} << (n % 64);
+    if (n >= 1 && n < 128) words_[place_of(n).word] |= place_of(n).bit;
   }
   bool contains(int signal_number) const {
     const auto n = static_cast<unsigned>(signal_number);
-    return n >= 1 && n < 128 && ((words_[n / 64] >> (n % 64)) & 1) != 0;
+    return n >= 1 && n < 128 && (words_[place_of(n).word] & place_of(n).bit) != 0;
   }
   bool empty() const { return words_[0] == 0 && words_[1] == 0; }
   std::uint64_t low() const { return words_[0]; }
@@ -46,7 +57,7 @@ class SignalSet {
   int first_ending() const;
 
  private:
-  std::uint64_t words_[2] = {0, 0};
+  std::uint64_t words_[kWords] = {0, 0};
 };
 
 // Whether the default action of a signal ends the process (the crash

@@ -15,7 +15,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
 
 // The record the handlers write, and nothing else: which signals arrived,
 // the pipe that wakes the waits, and what a crash puts back.
-std::atomic<std::uint64_t> arrived[2];
+std::atomic<std::uint64_t> arrived[SignalSet::kWords];
 volatile sig_atomic_t pipe_write_fd = -1;
 volatile sig_atomic_t crash_input_fd = -1;
 volatile sig_atomic_t crash_output_fd = -1;  // -1: the terminal is not drawn
@@ -44,8 +44,8 @@ bool is_realtime(int signal_number) {
 // Records the signal and wakes the program's wait; nothing more.
 void on_signal(int signal_number) {
   const int saved_errno = errno;
-  const auto n = static_cast<unsigned>(signal_number);
-  arrived[n / 64].fetch_or(std::uint64_t{1} << (n % 64));
+  const SignalSet::Place place = SignalSet::place_of(static_cast<unsigned>(signal_number));
+  arrived[place.word].fetch_or(place.bit);
   if (pipe_write_fd >= 0) {
     // A full pipe already holds enough bytes to wake the wait.
     const unsigned char code = static_cast<unsigned char>(signal_number);

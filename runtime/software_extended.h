@@ -131,6 +131,11 @@ class std::numeric_limits<runtime::SoftwareExtended> {
   static constexpr bool is_iec559 = true;
   static constexpr int radix = 2;
   static constexpr float_denorm_style has_denorm = denorm_present;
+  static constexpr bool has_denorm_loss = false;
+  static constexpr bool is_bounded = true;
+  static constexpr bool is_modulo = false;
+  static constexpr bool traps = false;
+  static constexpr bool tinyness_before = false;
   static constexpr int digits = 64;
   static constexpr int digits10 = 18;
   static constexpr int max_digits10 = 21;
@@ -143,6 +148,7 @@ class std::numeric_limits<runtime::SoftwareExtended> {
   static constexpr T max() noexcept { return T::from_fields(~std::uint64_t{0}, 0x7FFE); }
   static constexpr T lowest() noexcept { return -max(); }
   static constexpr T epsilon() noexcept { return T::from_fields(0x8000000000000000u, 16383 - 63); }
+  static constexpr T round_error() noexcept { return T::from_fields(0x8000000000000000u, 16382); }
   static constexpr T infinity() noexcept { return T::from_fields(0x8000000000000000u, 0x7FFF); }
   static constexpr T quiet_NaN() noexcept { return T::from_fields(0xC000000000000000u, 0x7FFF); }
   static constexpr T signaling_NaN() noexcept {

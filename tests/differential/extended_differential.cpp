@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -337,6 +338,57 @@ int shift_of(Fields a) {
 
 Bits truth(bool x) { return Bits{x ? 1u : 0u, 0}; }
 
+// The limits of both forms, member by member: each constant, and the bits
+// of each value. A member the software form lacks does not compile.
+Tally run_limits() {
+  using H = std::numeric_limits<long double>;
+  using S = std::numeric_limits<SoftwareExtended>;
+  Tally tally{"numeric_limits"};
+  const auto constant = [&](const char* member, auto hardware, auto software) {
+    compare(tally, Outcome{static_cast<std::uint64_t>(hardware)},
+            Outcome{static_cast<std::uint64_t>(software)}, [&] { return std::string(member); });
+  };
+  const auto value = [&](const char* member, long double hardware, SoftwareExtended software) {
+    const Bits h = bits_of(hardware);
+    const Bits s = bits_of(software);
+    compare(tally, Outcome{h.low, h.high}, Outcome{s.low, s.high},
+            [&] { return std::string(member); });
+  };
+  constant("is_specialized", H::is_specialized, S::is_specialized);
+  constant("is_signed", H::is_signed, S::is_signed);
+  constant("is_integer", H::is_integer, S::is_integer);
+  constant("is_exact", H::is_exact, S::is_exact);
+  constant("has_infinity", H::has_infinity, S::has_infinity);
+  constant("has_quiet_NaN", H::has_quiet_NaN, S::has_quiet_NaN);
+  constant("has_signaling_NaN", H::has_signaling_NaN, S::has_signaling_NaN);
+  constant("has_denorm", H::has_denorm, S::has_denorm);
+  constant("has_denorm_loss", H::has_denorm_loss, S::has_denorm_loss);
+  constant("round_style", H::round_style, S::round_style);
+  constant("is_iec559", H::is_iec559, S::is_iec559);
+  constant("is_bounded", H::is_bounded, S::is_bounded);
+  constant("is_modulo", H::is_modulo, S::is_modulo);
+  constant("digits", H::digits, S::digits);
+  constant("digits10", H::digits10, S::digits10);
+  constant("max_digits10", H::max_digits10, S::max_digits10);
+  constant("radix", H::radix, S::radix);
+  constant("min_exponent", H::min_exponent, S::min_exponent);
+  constant("min_exponent10", H::min_exponent10, S::min_exponent10);
+  constant("max_exponent", H::max_exponent, S::max_exponent);
+  constant("max_exponent10", H::max_exponent10, S::max_exponent10);
+  constant("traps", H::traps, S::traps);
+  constant("tinyness_before", H::tinyness_before, S::tinyness_before);
+  value("min()", H::min(), S::min());
+  value("lowest()", H::lowest(), S::lowest());
+  value("max()", H::max(), S::max());
+  value("epsilon()", H::epsilon(), S::epsilon());
+  value("round_error()", H::round_error(), S::round_error());
+  value("infinity()", H::infinity(), S::infinity());
+  value("quiet_NaN()", H::quiet_NaN(), S::quiet_NaN());
+  value("signaling_NaN()", H::signaling_NaN(), S::signaling_NaN());
+  value("denorm_min()", H::denorm_min(), S::denorm_min());
+  return tally;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -461,6 +513,7 @@ int main(int argc, char** argv) {
       [](SE a) { return integer_bits(static_cast<long long>(a)); }));
   tallies.push_back(run_load<float, std::uint32_t>("load float", count));
   tallies.push_back(run_load<double, std::uint64_t>("load double", count));
+  tallies.push_back(run_limits());
 
   long mismatches = 0;
   long operands = 0;

@@ -363,7 +363,9 @@ TEST(Harness, LeavesNoProcessBehind) {
 }
 
 TEST(Harness, ClosingTheMasterHangsUpTheSessionLeader) {
-  PtySession session(shell("printf ready; read x"), PtySession::Options{25, 80, false});
+  // The leader ignores the end of input, so only the hang-up signal can end it.
+  PtySession session(shell("printf ready; while :; do read x; done"),
+                     PtySession::Options{25, 80, false});
   ASSERT_TRUE(session.wait_until([&] { return session.row_text(1) == "ready"; }));
   session.close_master();
   EXPECT_EQ(session.wait_exit(), ExitStatus::signalled(SIGHUP));

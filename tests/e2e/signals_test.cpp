@@ -158,8 +158,13 @@ TEST_F(StoppedJob, EndsOnTermThenContWithoutTakingTheTerminalBack) {
 }
 
 TEST_F(StoppedJob, ContinuedInTheBackgroundWaitsWithoutStoppingUntilTheForeground) {
-  // As `bg`: running, but the terminal is the shell's.
+  // As `bg`: running, but the terminal is the shell's. Once the job waits
+  // again it has acted on the continue: had it touched the terminal, it
+  // would be stopped by then.
   session.send_signal(SIGCONT);
+  ASSERT_TRUE(session.wait_until("the job waiting or stopped after the continue", [&] {
+    return session.program_asleep() || session.program_stopped();
+  }));
   EXPECT_FALSE(session.wait_until(
       "a stop by the terminal", [&] { return session.program_stopped(); },
       std::chrono::milliseconds(300)));
@@ -223,6 +228,10 @@ TEST(StoppedFromOutside, ContinuedInTheBackgroundDrawsNothingUntilTheForeground)
   ASSERT_TRUE(stop_on_the_result_page(session, SIGSTOP));
   const std::size_t written = session.output_bytes().size();
   session.send_signal(SIGCONT);
+  // Once the program waits again it has acted on the continue, and
+  // anything it drew is written.
+  ASSERT_TRUE(session.wait_until("the program waiting again after the continue",
+                                 [&] { return session.program_asleep(); }));
   EXPECT_FALSE(session.wait_until(
       "output from the background", [&] { return session.output_bytes().size() != written; },
       std::chrono::milliseconds(300)));

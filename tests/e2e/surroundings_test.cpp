@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                                          SignalCase{"IoAtResult", SIGIO, true},
                                          SignalCase{"PipeAtResult", SIGPIPE, true},
                                          SignalCase{"RtminAtResult", SIGRTMIN, true},
+                                         SignalCase{"RtmaxMinusOneAtResult", SIGRTMAX - 1, true},
                                          SignalCase{"RtmaxAtEntry", SIGRTMAX, false}),
                          test_support::named_by(&SignalCase::name));
 // clang-format on

@@ -110,12 +110,22 @@ TEST(TerminalReports, WhoseRestComesLateAreNoKey) {
       {"7\x1bP1$r", "0m\x1b\\\r"},                // a status reply (DCS)
       {"7\x1b[12;4", "0R\r"},                     // a cursor position report
   };
+  using Clock = std::chrono::steady_clock;
   for (const Piece& piece : pieces) {
     SCOPED_TRACE(quoted(piece.before));
     PtySession session;
     ASSERT_TRUE(wait_for_prompt(session));
+    const Clock::time_point typed = Clock::now();
     session.type(piece.before);
+    // The rest comes once the program has read the beginning and waits for
+    // more, and longer after it than the Esc pause (50 ms), but within the
+    // wait for a rest (1 s) from the first bytes on.
+    ASSERT_TRUE(session.wait_until("the beginning read, the program waiting for its rest", [&] {
+      return session.unread_input_bytes() == 0 && session.program_asleep();
+    }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_LT(Clock::now() - typed, std::chrono::milliseconds(900))
+        << "too slow to send the rest within the wait for it";
     session.type(piece.after);
     EXPECT_TRUE(session.wait_until("the result page for 7 MHz", [&] {
       return waiting_on_result_page(session) && shows(session, page_for_7_mhz);

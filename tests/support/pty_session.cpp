@@ -192,6 +192,17 @@ void await_queued_input(std::size_t count) {
   _exit(128 + signal);
 }
 
+// Returns the state of a process as /proc shows it ('R' running, 'S'
+// asleep in a wait, 'T' stopped, ...), or 0 when it is gone.
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // pid (comm) state ...: the state follows the last ')'.
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '\0';
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
@@ -514,15 +525,11 @@ int PtySession::unread_output_bytes() const {
 }
 
 bool PtySession::program_stopped() const {
-  if (reaped_) return false;
-  std::ifstream stat("/proc/" + std::to_string(program_pid_) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  // pid (comm) state ...: the state follows the last ')'.
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() &&
-         (line[close + 2] == 'T' || line[close + 2] == 't');
+  const char state = process_state(program_pid_);
+  return !reaped_ && (state == 'T' || state == 't');
 }
+
+bool PtySession::program_asleep() const { return !reaped_ && process_state(program_pid_) == 'S'; }
 
 int PtySession::unread_input_bytes() const {
   if (reaped_) return 0;

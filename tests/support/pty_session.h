@@ -109,6 +109,9 @@ class PtySession {
   int unread_output_bytes() const;
   // Whether the program's process is stopped (by SIGTSTP, SIGTTOU and the like).
   bool program_stopped() const;
+  // Whether the program's process sleeps in a wait (a poll, a read, a write
+  // that blocks), neither running nor stopped.
+  bool program_asleep() const;
   // As a shell's fg of a job running in the background: gives the terminal to the job, sending
   // it no signal (shell_takes_terminal_on_stop).
   void bring_to_foreground() const;

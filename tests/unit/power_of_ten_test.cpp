@@ -7,6 +7,7 @@
 #include <mpfr.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "tests/support/extended_values.h"
@@ -81,6 +82,88 @@ TEST(PowerOfTenTest, RootIsWithinItsBoundForEveryPowerAndRandomArguments) {
   EXPECT_LE(root_error_units(0.5L), test_support::kRootErrorUnits);
   RecordProperty("largest_error_units", std::to_string(largest));
   std::printf("largest error of the root: %.3f units of 2^-64\n", largest);
+}
+
+// Returns a * significand * 2^exponent of `power`, computed exactly and
+// rounded once by MPFR to the format: 64 bits, its exponent range and its
+// subnormals, beyond the range to an infinity.
+Extended rounded_product(Extended a, const console::BinaryPower& power) {
+  MpfrNumber exact(2 * test_support::kExtendedBits);
+  MpfrNumber factor(test_support::kExtendedBits);
+  test_support::set_from_extended(exact, a);
+  test_support::set_from_extended(factor, power.significand);
+  mpfr_mul(exact, exact, factor, MPFR_RNDN);              // exact: 128 bits
+  mpfr_mul_2si(exact, exact, power.exponent, MPFR_RNDN);  // exact
+  MpfrNumber rounded(test_support::kExtendedBits);
+  const mpfr_exp_t emin = mpfr_get_emin();
+  const mpfr_exp_t emax = mpfr_get_emax();
+  int inexact = mpfr_set(rounded, exact, MPFR_RNDN);
+  mpfr_set_emin(test_support::kExtendedEmin);
+  mpfr_set_emax(test_support::kExtendedEmax);
+  inexact = mpfr_check_range(rounded, inexact, MPFR_RNDN);
+  mpfr_subnormalize(rounded, inexact, MPFR_RNDN);
+  mpfr_set_emin(emin);
+  mpfr_set_emax(emax);
+  return test_support::extended_of(rounded);
+}
+
+TEST(PowerOfTenTest, ScalingRoundsOnceUpToTheEndsOfTheRange) {
+  using Limits = std::numeric_limits<Extended>;
+  const Extended smallest_normal = Limits::min();
+  const Extended largest = Limits::max();
+  struct Case {
+    const char* name;
+    Extended a;
+    int j;
+  };
+  // 10^4932 is 0.84 * 2^16384: times a below about 1.19 it stays in the
+  // top binade, above it overflows (the product of the significands
+  // carries); 10^9864 is 2^32767.6.
+  const Case cases[] = {
+      {"1 * 10^4932, in the top binade", 1, 4932},
+      {"1.18 * 10^4932, in the top binade", 1.18L, 4932},
+      {"1.1897314953572317 * 10^4932, at the largest value", 1.1897314953572317L, 4932},
+      {"1.18973149535723177 * 10^4932, at the largest value", 1.18973149535723177L, 4932},
+      {"1.2 * 10^4932 overflows by the carry", 1.2L, 4932},
+      {"-1.2 * 10^4932 overflows to minus infinity", -1.2L, 4932},
+      {"2 * 10^4932 overflows", 2, 4932},
+      {"the largest value * 10^19 overflows", largest, 19},
+      {"the smallest normal * 10^9863, a power past the range", smallest_normal, 9863},
+      {"the smallest normal * 10^9864 overflows", smallest_normal, 9864},
+      {"the largest value * 10^-9863", largest, -9863},
+      {"the largest value * 10^-9864, subnormal", largest, -9864},
+      {"the largest value * 10^-9880, subnormal", largest, -9880},
+      {"the largest value * 10^-9900 underflows to zero", largest, -9900},
+      {"the smallest subnormal * 10^4950", Limits::denorm_min(), 4950},
+      {"the smallest subnormal * 10^9000", Limits::denorm_min(), 9000},
+      {"the largest subnormal * 10^19", smallest_normal - Limits::denorm_min(), 19},
+      {"the largest value * 10^9000 overflows", largest, 9000},
+      {"the smallest subnormal * 10^-9000 underflows to zero", Limits::denorm_min(), -9000},
+      {"zero * 10^5000 is zero", 0, 5000},
+      {"minus zero * 10^-5000 is minus zero", -Extended(0), -5000},
+      {"infinity * 10^-5000 is infinity", Limits::infinity(), -5000},
+      {"minus infinity * 10^5000 is minus infinity", -Limits::infinity(), 5000},
+  };
+  for (const Case& c : cases) {
+    const runtime::ExtendedFields expected =
+        runtime::extended_fields(rounded_product(c.a, console::computed_power_of_ten(c.j)));
+    const runtime::ExtendedFields scaled =
+        runtime::extended_fields(console::scale_by_power_of_ten(c.a, c.j));
+    EXPECT_EQ(scaled.sign_exponent, expected.sign_exponent) << c.name;
+    EXPECT_EQ(scaled.significand, expected.significand) << c.name;
+  }
+  // Random significands scaled into the subnormals and to the largest values.
+  std::mt19937_64 random(4951);
+  for (int round = 0; round < 20000; ++round) {
+    const Extended a = runtime::exact_extended(random() | (std::uint64_t{1} << 63), -63);  // [1, 2)
+    const int j = round % 2 == 0 ? -4932 - static_cast<int>(random() % 20) : 4932;
+    const runtime::ExtendedFields expected =
+        runtime::extended_fields(rounded_product(a, console::computed_power_of_ten(j)));
+    const runtime::ExtendedFields scaled =
+        runtime::extended_fields(console::scale_by_power_of_ten(a, j));
+    ASSERT_EQ(scaled.sign_exponent, expected.sign_exponent) << j << ", round " << round;
+    ASSERT_EQ(scaled.significand, expected.significand) << j << ", round " << round;
+  }
 }
 
 }  // namespace

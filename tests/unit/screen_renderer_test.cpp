@@ -647,6 +647,83 @@ TEST(ScreenRendererSeam, FullPageCostsLittleMoreThanItsText) {
       << full.size() << " bytes for " << page_text_cost(screen);
 }
 
+// Writes a random page on a blank model: lines of glyphs and blanks at
+// random places, the cursor anywhere, shown or hidden.
+void write_random_page(TextScreen& screen, std::mt19937& random) {
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const int lines = pick(1, 30);
+  for (int line = 0; line < lines; ++line) {
+    screen.locate_cursor(pick(1, kScreenRows), pick(1, kScreenColumns));
+    std::string text;
+    const int length = pick(1, 90);
+    for (int i = 0; i < length; ++i) {
+      const int kind = pick(0, 9);
+      text += static_cast<char>(kind < 3 ? ' ' : kind < 8 ? pick('a', 'z') : pick(0x80, 0xFE));
+    }
+    screen.write_text(text);
+  }
+  screen.locate_cursor(pick(1, kScreenRows), pick(1, kScreenColumns));
+  screen.set_cursor_visible(pick(0, 1) == 1);
+}
+
+// Changes a few cells of a page: glyphs written, cells blanked, the cursor
+// moved.
+void change_a_few_cells(TextScreen& screen, std::mt19937& random) {
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const int changes = pick(0, 6);
+  for (int change = 0; change < changes; ++change) {
+    screen.locate_cursor(pick(1, kScreenRows), pick(1, kScreenColumns - 10));
+    screen.write_text(pick(0, 1) == 0 ? std::string(static_cast<std::size_t>(pick(1, 10)), ' ')
+                                      : letters(pick(1, 10)));
+  }
+  screen.locate_cursor(pick(1, kScreenRows), pick(1, kScreenColumns));
+}
+
+// The bounds the renderer weighs against erasing hold for the bytes really
+// drawn: over random pages and their changes, small and whole, drawing the
+// change without erasing takes at least the close bound, and the close
+// bound at least the quick one, but for the move into the row of the
+// terminal's cursor.
+TEST(ScreenRendererSeam, BoundsOfAChangeHoldForTheBytesReallyDrawn) {
+  std::mt19937 random(26);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    TextScreen shown;
+    write_random_page(shown, random);
+    TextScreen changed = shown;
+    if (round % 2 == 0) {
+      change_a_few_cells(changed, random);
+    } else {
+      changed = TextScreen();
+      write_random_page(changed, random);
+    }
+    Seam seam(kScreenRows, kScreenColumns);
+    seam.render(shown);
+    const ScreenRenderer::ChangeBounds bounds = seam.renderer().change_bounds(changed);
+    // Neither model was cleared: the change is drawn without erasing.
+    std::string drawn = seam.render(changed);
+    expect_terminal_shows(seam.terminal(), changed);
+    for (const std::string_view mark : {"\x1b[?25l", "\x1b[?25h"}) {
+      for (auto at = drawn.find(mark); at != std::string::npos; at = drawn.find(mark))
+        drawn.erase(at, mark.size());
+    }
+    bool cursor_row_changed = false;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      cursor_row_changed = cursor_row_changed || shown.cell(shown.cursor_row(), column) !=
+                                                     changed.cell(shown.cursor_row(), column);
+    }
+    const std::size_t cursor_row_move = cursor_row_changed ? shortest_positioning_length(1, 1) : 0;
+    EXPECT_LE(bounds.close, drawn.size());
+    EXPECT_LE(bounds.quick, drawn.size() + cursor_row_move);
+    EXPECT_LE(bounds.quick, bounds.close + cursor_row_move) << "the close bound is the closer";
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 TEST(ScreenRendererSeam, FinishResetsColoursAndShowsTheCursor) {
   TextScreen screen;
   Seam seam(kScreenRows, kScreenColumns);

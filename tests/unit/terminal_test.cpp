@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 
+#include <bit>
 #include <cstring>
 #include <map>
 #include <set>
@@ -379,6 +380,23 @@ TEST(TerminalSignals, InstallsEveryHandlerButThoseIgnoredAtStart) {
   // A stop ignored at start stays ignored: no stop at all.
   signals.stop_process();
   EXPECT_EQ(calls.handlers[SIGTSTP], SIG_IGN);
+}
+
+// Every signal number has a bit of its own in the set's two words, and the
+// words hold every number: a set taken apart into its words and made again
+// holds exactly the signal it held.
+TEST(SignalSet, EverySignalNumberRoundTripsThroughItsWords) {
+  SignalSet all;
+  for (int n = 1; n < 128; ++n) {
+    const SignalSet one = SignalSet::of({n});
+    const SignalSet again(one.low(), one.high());
+    EXPECT_EQ(again, one) << n;
+    for (int m = -1; m <= 128; ++m) EXPECT_EQ(again.contains(m), m == n) << n << " holds " << m;
+    EXPECT_EQ(std::popcount(one.low()) + std::popcount(one.high()), 1) << n;
+    EXPECT_TRUE((all & one).empty()) << n << " shares a bit with a lower number";
+    all |= one;
+  }
+  EXPECT_EQ(std::popcount(all.low()) + std::popcount(all.high()), 127);
 }
 
 TEST(Terminal, SignalsRecordedAreTakenOnceAndEndAWait) {
