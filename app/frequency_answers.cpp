@@ -34,6 +34,7 @@ void append_length(Single centimetres, std::uint32_t display_location, std::stri
 }  // namespace
 
 std::optional<FrequencyText> read_frequency_text(std::string_view text) {
+  if (text.size() > kLongestFrequencyText) return std::nullopt;
   const std::optional<console::WholeNumber> number = console::parse_whole_number_text(text);
   if (!number || !(number->value > kLargestStoredAsZero)) return std::nullopt;
   return FrequencyText{number->text, number->value};

@@ -3,6 +3,7 @@
 // exactly as for a typed frequency.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,10 +25,15 @@ struct FrequencyText {
 inline constexpr std::string_view kTableHeader =
     "frequency_mhz\ttop_wire_m\tsection_m\tvertical_m\n";
 
+// The longest text a frequency can be given in: the entry's line, blanks
+// around the number included.
+inline constexpr std::size_t kLongestFrequencyText = 255;
+
 // Reads a frequency given to a script form: the whole text must be one number
-// of the entry's syntax, blanks around it allowed, and the frequency it is
-// stored as must be greater than zero. Returns nothing for any other text,
-// which is never read as something else.
+// of the entry's syntax, blanks around it allowed, at most
+// kLongestFrequencyText bytes, and the frequency it is stored as must be
+// greater than zero. Returns nothing for any other text, which is never read
+// as something else.
 std::optional<FrequencyText> read_frequency_text(std::string_view text);
 
 // Computes the lengths for the value of a frequency text as the calculation

@@ -530,8 +530,9 @@ StandardDescriptors reopen_closed_standard_descriptors(SystemCalls& calls) {
   return found;
 }
 
-const char* check_standard_streams(const StandardDescriptors& found, SystemCalls& calls) {
-  if (found.input_closed) return "bobtale: standard input is closed\n";
+const char* check_standard_streams(const StandardDescriptors& found, SystemCalls& calls,
+                                   bool input_used) {
+  if (input_used && found.input_closed) return "bobtale: standard input is closed\n";
   if (found.output_closed) return "bobtale: standard output is closed\n";
   struct Stream {
     int fd;
@@ -548,6 +549,7 @@ const char* check_standard_streams(const StandardDescriptors& found, SystemCalls
   };
   // clang-format on
   for (const Stream& stream : kStreams) {
+    if (!input_used && stream.fd == STDIN_FILENO) continue;
     struct stat status {};
     if (retrying_eintr([&] { return calls.fstat(stream.fd, &status); }) == 0 &&
         S_ISDIR(status.st_mode)) {

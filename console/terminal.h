@@ -328,8 +328,10 @@ StandardDescriptors reopen_closed_standard_descriptors(SystemCalls& calls = real
 
 // Returns why the standard input or output cannot serve the program (closed
 // at start, a directory, not open for reading or writing), as a line for
-// standard error; nullptr when both can serve.
+// standard error; nullptr when both can serve. Without `input_used`, only
+// the output is checked.
 const char* check_standard_streams(const StandardDescriptors& found,
-                                   SystemCalls& calls = real_system_calls());
+                                   SystemCalls& calls = real_system_calls(),
+                                   bool input_used = true);
 
 }  // namespace console
