@@ -118,6 +118,10 @@ std::string error_line(std::string_view what, int error_number) {
 }
 
 WriteStatus write_whole(SystemCalls& calls, int fd, std::string_view text, int& error) {
+  return write_whole_rest(calls, fd, text, error);
+}
+
+WriteStatus write_whole_rest(SystemCalls& calls, int fd, std::string_view& text, int& error) {
   while (!text.empty()) {
     const ssize_t count = calls.write(fd, text.data(), text.size());
     if (count > 0) {

@@ -127,6 +127,8 @@ enum class WriteRule {
 // (EPIPE) or kFailed, with the errno in `error` (EIO for a write that takes
 // nothing).
 WriteStatus write_whole(SystemCalls& calls, int fd, std::string_view text, int& error);
+// The same, leaving in `rest` what is not written when the write fails.
+WriteStatus write_whole_rest(SystemCalls& calls, int fd, std::string_view& rest, int& error);
 
 // Writes a line to standard error as write_whole does: the one writer of the
 // program's messages. A standard error that fails has nowhere left to report

@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,9 +55,18 @@ class ScriptRun {
  public:
   explicit ScriptRun(console::SystemCalls& calls) : calls_(calls) {
     held_.reserve(kOutputBlockBytes + kOutputBlockBytes / 4);
+    // A table line takes 8 bytes at least.
+    line_ends_.reserve(kOutputBlockBytes / 8 + 1);
   }
 
-  // Holds whole answers; writes what is held once a block is full. Returns
+  // Writes `text` at once; returns the exit status, 0 when written.
+  int write(std::string_view text) {
+    int error = 0;
+    const console::WriteStatus status = console::write_whole(calls_, STDOUT_FILENO, text, error);
+    return write_status(calls_, status, error);
+  }
+
+  // Holds a whole answer; writes what is held once a block is full. Returns
   // the exit status, 0 when held or written.
   int hold(std::string_view text) {
     held_ += text;
@@ -63,19 +74,32 @@ class ScriptRun {
   }
 
   // Writes what is held; returns the exit status, 0 when written. Whole
-  // answers only are ever held, and each byte is written once.
+  // answers only are ever held, and each byte is written once. When the
+  // write fails, failed_line_end() tells where the input line of the first
+  // table line not wholly written ends.
   int flush() {
     if (held_.empty()) return kExitNormal;
+    std::string_view rest = held_;
     int error = 0;
-    const console::WriteStatus status = console::write_whole(calls_, STDOUT_FILENO, held_, error);
+    const console::WriteStatus status =
+        console::write_whole_rest(calls_, STDOUT_FILENO, rest, error);
+    if (status != console::WriteStatus::kWritten) {
+      const auto written = static_cast<std::ptrdiff_t>(held_.size() - rest.size());
+      const auto whole_lines =
+          static_cast<std::size_t>(std::count(held_.begin(), held_.begin() + written, '\n'));
+      if (whole_lines < line_ends_.size()) failed_line_end_ = line_ends_[whole_lines];
+    }
     held_.clear();
+    line_ends_.clear();
     return write_status(calls_, status, error);
   }
 
   // Computes and holds the answer to one frequency: its table line or its
-  // result page. Returns the exit status, 0 when held; a run-time error is
-  // reported and nothing of that frequency is held.
-  int answer(const app::FrequencyText& frequency, bool table) {
+  // result page; `line_end` is where the input line of a table line ends,
+  // for a table of standard input. Returns the exit status, 0 when held; a
+  // run-time error is reported and nothing of that frequency is held.
+  int answer(const app::FrequencyText& frequency, bool table,
+             std::optional<std::uint64_t> line_end = std::nullopt) {
     const std::size_t answered = held_.size();
     try {
       const app::AntennaDimensions dimensions = app::compute_frequency(frequency.value);
@@ -93,6 +117,7 @@ class ScriptRun {
       return stop(std::string(kProgramName) + ": " + shown_input(frequency.text) + ": " +
                   std::string(report) + "\n");
     }
+    if (line_end) line_ends_.push_back(*line_end);
     return held_.size() >= kOutputBlockBytes ? flush() : kExitNormal;
   }
 
@@ -113,6 +138,7 @@ class ScriptRun {
   }
 
   bool holds_answers() const { return !held_.empty(); }
+  std::optional<std::uint64_t> failed_line_end() const { return failed_line_end_; }
   console::SystemCalls& calls() { return calls_; }
 
  private:
@@ -120,6 +146,8 @@ class ScriptRun {
   console::TextScreen screen_;
   std::string page_;
   std::string held_;
+  std::vector<std::uint64_t> line_ends_;  // of the table lines held, in order
+  std::optional<std::uint64_t> failed_line_end_;
 };
 
 // The answers to the frequency arguments, every one of them read first: an
@@ -140,15 +168,15 @@ int answer_arguments(ScriptRun& run, const std::vector<std::string>& arguments, 
   return run.flush();
 }
 
-// Answers one line of table input, its line end taken off; blank lines are
-// skipped, and a line longer than a frequency text can be is refused.
-// Returns the exit status, 0 to go on.
-int answer_line(ScriptRun& run, std::string_view line) {
+// Answers one line of table input, its line end taken off, which ends at
+// `line_end` of the input; blank lines are skipped, and a line longer than
+// a frequency text can be is refused. Returns the exit status, 0 to go on.
+int answer_line(ScriptRun& run, std::string_view line, std::uint64_t line_end) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.size() <= app::kLongestFrequencyText && is_line_blank(line)) return kExitNormal;
   const std::optional<app::FrequencyText> frequency = app::read_frequency_text(line);
   if (!frequency) return run.refuse(line, kExitFailure);
-  return run.answer(*frequency, true);
+  return run.answer(*frequency, true, line_end);
 }
 
 // Whether standard input has a byte (or its end) to read now, without a
@@ -208,19 +236,33 @@ class LineStart {
 };
 
 // The table of the frequencies on standard input, one a line (LF or CR LF;
-// the last line may lack its line end). When the table stops early, a
-// seekable input is left just after the line it stopped at, or just after
-// the byte at which a line became too long.
+// the last line may lack its line end). The header is written at once.
+// When the table stops early, a seekable input is left just after the line
+// it stopped at (the first whose answer was not written, when the output
+// failed), or just after the byte at which a line became too long.
 int answer_input(ScriptRun& run) {
-  if (const int status = run.hold(app::kTableHeader)) return status;
+  if (const int status = run.write(app::kTableHeader)) return status;
   std::vector<char> block(kInputBlockBytes);
   LineStart partial;
-  for (;;) {
-    int status = kExitNormal;
+  std::uint64_t read = 0;  // the bytes read so far
+  int status = kExitNormal;
+  std::uint64_t stopped_at = 0;  // where the table stopped, when it did
+  while (status == kExitNormal) {
     const ssize_t count = read_input(run, block.data(), block.size(), status);
-    if (status != kExitNormal) return status;
-    if (count < 0) return run.stop(console::error_line("read", errno));
-    if (count == 0) break;
+    if (status != kExitNormal) break;
+    if (count < 0) {
+      status = run.stop(console::error_line("read", errno));
+      stopped_at = read;
+      break;
+    }
+    if (count == 0) {
+      if (!partial.empty()) status = answer_line(run, partial.view(), read);
+      if (status == kExitNormal) status = run.flush();
+      stopped_at = read;
+      break;
+    }
+    const std::uint64_t block_start = read;
+    read += static_cast<std::uint64_t>(count);
     const std::string_view bytes(block.data(), static_cast<std::size_t>(count));
     std::size_t start = 0;
     while (status == kExitNormal && start < bytes.size()) {
@@ -241,22 +283,18 @@ int answer_input(ScriptRun& run) {
         piece = partial.view();
       }
       start = end + 1;
-      status = answer_line(run, piece);
+      status = answer_line(run, piece, block_start + start);
       partial.clear();
     }
-    if (status != kExitNormal) {
-      // Ignored: a pipe cannot take bytes back (ESPIPE), and the status is
-      // the table's either way.
-      if (start < bytes.size()) {
-        (void)run.calls().lseek(STDIN_FILENO, -static_cast<off_t>(bytes.size() - start), SEEK_CUR);
-      }
-      return status;
-    }
+    stopped_at = block_start + start;
   }
-  if (!partial.empty()) {
-    if (const int status = answer_line(run, partial.view())) return status;
+  if (run.failed_line_end()) stopped_at = *run.failed_line_end();
+  if (status != kExitNormal && stopped_at < read) {
+    // Ignored: a pipe cannot take bytes back (ESPIPE), and the status is
+    // the table's either way.
+    (void)run.calls().lseek(STDIN_FILENO, -static_cast<off_t>(read - stopped_at), SEEK_CUR);
   }
-  return run.flush();
+  return status;
 }
 
 }  // namespace
