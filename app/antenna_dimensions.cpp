@@ -22,28 +22,36 @@ constexpr std::int16_t kCentimetresPerMetre = 100;
 
 // Returns a length in metres as whole centimetres: the extended product
 // rounded to an integer (ties to even), then stored.
-Single whole_centimetres(Single metres) {
-  return runtime::store_single(
-      runtime::round_to_integer(runtime::multiply(kCentimetresPerMetre, metres)));
+template <typename Operations>
+Single whole_centimetres(Operations ops, Single metres) {
+  return ops.store_single(ops.round_to_integer(ops.multiply(kCentimetresPerMetre, metres)));
+}
+
+// Stores the whole centimetres of a length, checked at `location`.
+Single stored_centimetres(Single metres, std::uint32_t location) {
+  const Single centimetres =
+      runtime::run_step([&](auto ops) { return whole_centimetres(ops, metres); });
+  runtime::check_arithmetic(location);
+  return centimetres;
 }
 
 }  // namespace
 
 AntennaDimensions compute_dimensions(Single frequency_mhz) {
-  const Single section = runtime::store_single(runtime::divide(kSectionFactor, frequency_mhz));
+  const Single section = runtime::run_step(
+      [&](auto ops) { return ops.store_single(ops.divide(kSectionFactor, frequency_mhz)); });
   runtime::check_arithmetic(kSectionStored);
-  const Single vertical = runtime::store_single(runtime::divide(kVerticalFactor, frequency_mhz));
+  const Single vertical = runtime::run_step(
+      [&](auto ops) { return ops.store_single(ops.divide(kVerticalFactor, frequency_mhz)); });
   runtime::check_arithmetic(kVerticalStored);
-  const Single top_wire = runtime::store_single(runtime::multiply(kSectionCount, section));
+  const Single top_wire = runtime::run_step(
+      [&](auto ops) { return ops.store_single(ops.multiply(kSectionCount, section)); });
   runtime::check_arithmetic(kTopWireStored);
 
   AntennaDimensions dimensions;
-  dimensions.section_cm = whole_centimetres(section);
-  runtime::check_arithmetic(kSectionCmStored);
-  dimensions.vertical_cm = whole_centimetres(vertical);
-  runtime::check_arithmetic(kVerticalCmStored);
-  dimensions.top_wire_cm = whole_centimetres(top_wire);
-  runtime::check_arithmetic(kTopWireCmStored);
+  dimensions.section_cm = stored_centimetres(section, kSectionCmStored);
+  dimensions.vertical_cm = stored_centimetres(vertical, kVerticalCmStored);
+  dimensions.top_wire_cm = stored_centimetres(top_wire, kTopWireCmStored);
   return dimensions;
 }
 

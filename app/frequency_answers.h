@@ -3,6 +3,7 @@
 // exactly as for a typed frequency.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,10 +25,15 @@ struct FrequencyText {
 inline constexpr std::string_view kTableHeader =
     "frequency_mhz\ttop_wire_m\tsection_m\tvertical_m\n";
 
+// The longest text a frequency can be given in: the entry's line, blanks
+// around the number included.
+inline constexpr std::size_t kLongestFrequencyText = 255;
+
 // Reads a frequency given to a script form: the whole text must be one number
-// of the entry's syntax, blanks around it allowed, and the frequency it is
-// stored as must be greater than zero. Returns nothing for any other text,
-// which is never read as something else.
+// of the entry's syntax, blanks around it allowed, at most
+// kLongestFrequencyText bytes, and the frequency it is stored as must be
+// greater than zero. Returns nothing for any other text, which is never read
+// as something else.
 std::optional<FrequencyText> read_frequency_text(std::string_view text);
 
 // Computes the lengths for the value of a frequency text as the calculation
@@ -39,6 +45,11 @@ AntennaDimensions compute_frequency(runtime::Extended value);
 // on `screen` (cleared first).
 void write_result_page(console::TextScreen& screen, const AntennaDimensions& dimensions,
                        std::string& out);
+
+// Appends the metres of a length of 0 or of 10 to 2^24 - 1 whole
+// centimetres, as the result page shows them, and returns true; false,
+// appending nothing, for any other length.
+bool append_length_directly(runtime::Single centimetres, std::string& out);
 
 // Appends the table line of a frequency: its text, then the top wire, the
 // section and the vertical in metres with the digits the result page shows,

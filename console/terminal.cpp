@@ -118,6 +118,10 @@ std::string error_line(std::string_view what, int error_number) {
 }
 
 WriteStatus write_whole(SystemCalls& calls, int fd, std::string_view text, int& error) {
+  return write_whole_rest(calls, fd, text, error);
+}
+
+WriteStatus write_whole_rest(SystemCalls& calls, int fd, std::string_view& text, int& error) {
   while (!text.empty()) {
     const ssize_t count = calls.write(fd, text.data(), text.size());
     if (count > 0) {
@@ -530,8 +534,9 @@ StandardDescriptors reopen_closed_standard_descriptors(SystemCalls& calls) {
   return found;
 }
 
-const char* check_standard_streams(const StandardDescriptors& found, SystemCalls& calls) {
-  if (found.input_closed) return "bobtale: standard input is closed\n";
+const char* check_standard_streams(const StandardDescriptors& found, SystemCalls& calls,
+                                   bool input_used) {
+  if (input_used && found.input_closed) return "bobtale: standard input is closed\n";
   if (found.output_closed) return "bobtale: standard output is closed\n";
   struct Stream {
     int fd;
@@ -548,6 +553,7 @@ const char* check_standard_streams(const StandardDescriptors& found, SystemCalls
   };
   // clang-format on
   for (const Stream& stream : kStreams) {
+    if (!input_used && stream.fd == STDIN_FILENO) continue;
     struct stat status {};
     if (retrying_eintr([&] { return calls.fstat(stream.fd, &status); }) == 0 &&
         S_ISDIR(status.st_mode)) {

@@ -127,6 +127,8 @@ enum class WriteRule {
 // (EPIPE) or kFailed, with the errno in `error` (EIO for a write that takes
 // nothing).
 WriteStatus write_whole(SystemCalls& calls, int fd, std::string_view text, int& error);
+// The same, leaving in `rest` what is not written when the write fails.
+WriteStatus write_whole_rest(SystemCalls& calls, int fd, std::string_view& rest, int& error);
 
 // Writes a line to standard error as write_whole does: the one writer of the
 // program's messages. A standard error that fails has nowhere left to report
@@ -328,8 +330,10 @@ StandardDescriptors reopen_closed_standard_descriptors(SystemCalls& calls = real
 
 // Returns why the standard input or output cannot serve the program (closed
 // at start, a directory, not open for reading or writing), as a line for
-// standard error; nullptr when both can serve.
+// standard error; nullptr when both can serve. Without `input_used`, only
+// the output is checked.
 const char* check_standard_streams(const StandardDescriptors& found,
-                                   SystemCalls& calls = real_system_calls());
+                                   SystemCalls& calls = real_system_calls(),
+                                   bool input_used = true);
 
 }  // namespace console

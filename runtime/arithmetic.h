@@ -2,6 +2,7 @@
 // and the operations whose faults are recorded for the next check point.
 #pragma once
 
+#include <cstdint>
 #include <limits>
 
 #include "runtime/extended.h"
@@ -36,5 +37,61 @@ Extended round_to_integer(Extended x);
 // Returns x rounded to the nearest Single; records a value beyond the Single
 // range (after rounding) as error 6. Underflow is no fault.
 Single store_single(Extended x);
+
+// The operations above, each tested for its faults right after it runs.
+struct CheckedOperations {
+  static Extended divide(Extended a, Extended b) { return runtime::divide(a, b); }
+  static Extended multiply(Extended a, Extended b) { return runtime::multiply(a, b); }
+  static Extended round_to_integer(Extended x) { return runtime::round_to_integer(x); }
+  static Single store_single(Extended x) { return runtime::store_single(x); }
+};
+
+// The same operations with the same results, untested: their fault flags
+// stay raised for run_step to test once at its end. Each operand and result
+// is pinned where the operation stands, so that no operation is moved
+// across the test of another step or folded.
+struct UncheckedOperations {
+  static Extended pinned(Extended x) {
+#if !BOBTALE_SOFTWARE_EXTENDED
+    asm volatile("" : "+t"(x));
+#endif
+    return x;
+  }
+  static Extended divide(Extended a, Extended b) { return pinned(pinned(a) / pinned(b)); }
+  static Extended multiply(Extended a, Extended b) { return pinned(pinned(a) * pinned(b)); }
+  static Extended round_to_integer(Extended x) { return pinned(round_to_whole(pinned(x))); }
+  static Single store_single(Extended x) {
+    Single stored = static_cast<Single>(pinned(x));
+    asm volatile("" : "+m"(stored));
+    return stored;
+  }
+};
+
+// The fault flags that the unchecked operations raise: the x87 status word
+// alone where Extended is the x87 unit's (the SSE unit computes none of
+// them), else those of the software form.
+inline unsigned step_fault_flags() {
+#if BOBTALE_SOFTWARE_EXTENDED
+  return raised_fault_flags();
+#else
+  std::uint16_t status = 0;
+  asm volatile("fnstsw %0" : "=am"(status) : : "memory");
+  return status & kFaultFlags;
+#endif
+}
+
+// Runs one step of the program between two check points, `step(ops)` with
+// the operations above, and returns its result. The step runs unchecked,
+// and its faults are tested once at its end; only when a fault flag is
+// raised there (by the step, or left by other work) does it run again with
+// every operation checked, which records its first fault exactly as when
+// each operation is tested at once. A step computes the same whichever way
+// it runs.
+template <typename Step>
+auto run_step(const Step& step) {
+  const auto result = step(UncheckedOperations{});
+  if (step_fault_flags() == 0) return result;
+  return step(CheckedOperations{});
+}
 
 }  // namespace runtime

@@ -9,6 +9,7 @@
 
 #include "console/number_syntax.h"
 #include "runtime/exit_status.h"
+#include "runtime/shown_input.h"
 #include "runtime/version.h"
 
 namespace runtime {
@@ -185,7 +186,7 @@ std::string version_text() {
 
 std::string unknown_argument_text(std::string_view argument) {
   const std::string name(kProgramName);
-  return name + ": unknown argument '" + std::string(argument) + "'\n" + "Try '" + name +
+  return name + ": unknown argument '" + shown_input(argument) + "'\n" + "Try '" + name +
          " --help' for more information.\n";
 }
 

@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "runtime/error_report.h"
 #include "runtime/exit_status.h"
 #include "runtime/run_time_error.h"
+#include "runtime/shown_input.h"
 #include "runtime/version.h"
 
 namespace runtime {
@@ -22,6 +25,10 @@ namespace {
 
 // Standard input is read in blocks of this size; a line may span blocks.
 constexpr std::size_t kInputBlockBytes = 64 * 1024;
+
+// The answers are held until this many bytes are held (or the input would
+// be waited for, or the form ends), then written in one write.
+constexpr std::size_t kOutputBlockBytes = 64 * 1024;
 
 // The arithmetic mode and the error end of a script form, for its run: a
 // run-time error raised while one frequency is computed is thrown through
@@ -42,59 +49,105 @@ bool is_line_blank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// One run of a script form: standard output, the screen the pages are drawn
-// on, and the text of one answer.
+// One run of a script form: standard output with the answers held for it,
+// the screen the pages are drawn on, and the text of one page.
 class ScriptRun {
  public:
-  explicit ScriptRun(console::SystemCalls& calls) : calls_(calls) {}
+  explicit ScriptRun(console::SystemCalls& calls) : calls_(calls) {
+    held_.reserve(kOutputBlockBytes + kOutputBlockBytes / 4);
+    // A table line takes 8 bytes at least.
+    line_ends_.reserve(kOutputBlockBytes / 8 + 1);
+  }
 
-  // Writes the text of a whole answer; returns the exit status, 0 when
-  // written.
+  // Writes `text` at once; returns the exit status, 0 when written.
   int write(std::string_view text) {
     int error = 0;
     const console::WriteStatus status = console::write_whole(calls_, STDOUT_FILENO, text, error);
     return write_status(calls_, status, error);
   }
 
-  // Computes and writes the answer to one frequency: its table line or its
-  // result page. Returns the exit status, 0 when written; a run-time error
-  // is reported and nothing of that frequency is written.
-  int answer(const app::FrequencyText& frequency, bool table) {
+  // Holds a whole answer; writes what is held once a block is full. Returns
+  // the exit status, 0 when held or written.
+  int hold(std::string_view text) {
+    held_ += text;
+    return held_.size() >= kOutputBlockBytes ? flush() : kExitNormal;
+  }
+
+  // Writes what is held; returns the exit status, 0 when written. Whole
+  // answers only are ever held, and each byte is written once. When the
+  // write fails, failed_line_end() tells where the input line of the first
+  // table line not wholly written ends.
+  int flush() {
+    if (held_.empty()) return kExitNormal;
+    std::string_view rest = held_;
+    int error = 0;
+    const console::WriteStatus status =
+        console::write_whole_rest(calls_, STDOUT_FILENO, rest, error);
+    if (status != console::WriteStatus::kWritten) {
+      const auto written = static_cast<std::ptrdiff_t>(held_.size() - rest.size());
+      const auto whole_lines =
+          static_cast<std::size_t>(std::count(held_.begin(), held_.begin() + written, '\n'));
+      if (whole_lines < line_ends_.size()) failed_line_end_ = line_ends_[whole_lines];
+    }
+    held_.clear();
+    line_ends_.clear();
+    return write_status(calls_, status, error);
+  }
+
+  // Computes and holds the answer to one frequency: its table line or its
+  // result page; `line_end` is where the input line of a table line ends,
+  // for a table of standard input. Returns the exit status, 0 when held; a
+  // run-time error is reported and nothing of that frequency is held.
+  int answer(const app::FrequencyText& frequency, bool table,
+             std::optional<std::uint64_t> line_end = std::nullopt) {
+    const std::size_t answered = held_.size();
     try {
       const app::AntennaDimensions dimensions = app::compute_frequency(frequency.value);
-      if (table) {
-        answer_.clear();
-        app::append_table_line(frequency.text, dimensions, answer_);
-      } else {
-        app::write_result_page(screen_, dimensions, answer_);
+      if (!table) {
+        app::write_result_page(screen_, dimensions, page_);
+        return hold(page_);
       }
+      app::append_table_line(frequency.text, dimensions, held_);
     } catch (const RaisedRunTimeError& error) {
+      held_.resize(answered);
       // The report as the screen's report line shows it: no trailing blank.
       const ErrorReportText report_text = error_report_text(error.number, error.location);
       std::string_view report = report_text.view();
       while (!report.empty() && report.back() == ' ') report.remove_suffix(1);
-      print_message(std::string(frequency.text) + ": " + std::string(report));
-      return kExitFailure;
+      return stop(std::string(kProgramName) + ": " + shown_input(frequency.text) + ": " +
+                  std::string(report) + "\n");
     }
-    return write(answer_);
+    if (line_end) line_ends_.push_back(*line_end);
+    return held_.size() >= kOutputBlockBytes ? flush() : kExitNormal;
   }
 
-  // Reports a text that is no frequency.
-  void refuse(std::string_view text) {
-    print_message("not a frequency in MHz: '" + std::string(text) + "'");
+  // Reports a text that is no frequency, after what is held; returns the
+  // status `refused`, or that of a failed output.
+  int refuse(std::string_view text, int refused) {
+    const std::string message = "not a frequency in MHz: '" + shown_input(text) + "'";
+    const int status = stop(std::string(kProgramName) + ": " + message + "\n");
+    return status == kExitFailure ? refused : status;
   }
 
-  // Writes "bobtale: <message>" as a line on standard error.
-  void print_message(const std::string& message) {
-    console::write_to_standard_error(calls_, std::string(kProgramName) + ": " + message + "\n");
+  // Writes what is held, then `line` on standard error; returns 1, or the
+  // status of a failed output (whose line is then the one line).
+  int stop(const std::string& line) {
+    if (const int status = flush()) return status;
+    console::write_to_standard_error(calls_, line);
+    return kExitFailure;
   }
 
+  bool holds_answers() const { return !held_.empty(); }
+  std::optional<std::uint64_t> failed_line_end() const { return failed_line_end_; }
   console::SystemCalls& calls() { return calls_; }
 
  private:
   console::SystemCalls& calls_;
   console::TextScreen screen_;
-  std::string answer_;
+  std::string page_;
+  std::string held_;
+  std::vector<std::uint64_t> line_ends_;  // of the table lines held, in order
+  std::optional<std::uint64_t> failed_line_end_;
 };
 
 // The answers to the frequency arguments, every one of them read first: an
@@ -103,94 +156,163 @@ int answer_arguments(ScriptRun& run, const std::vector<std::string>& arguments, 
   std::vector<app::FrequencyText> frequencies;
   for (const std::string& argument : arguments) {
     const std::optional<app::FrequencyText> frequency = app::read_frequency_text(argument);
-    if (!frequency) {
-      run.refuse(argument);
-      return kExitUsage;
-    }
+    if (!frequency) return run.refuse(argument, kExitUsage);
     frequencies.push_back(*frequency);
   }
   if (table) {
-    if (const int status = run.write(app::kTableHeader)) return status;
+    if (const int status = run.hold(app::kTableHeader)) return status;
   }
   for (const app::FrequencyText& frequency : frequencies) {
     if (const int status = run.answer(frequency, table)) return status;
   }
-  return kExitNormal;
+  return run.flush();
 }
 
-// Answers one line of table input, its line end taken off; blank lines are
-// skipped. Returns the exit status, 0 to go on.
-int answer_line(ScriptRun& run, std::string_view line) {
+// Answers one line of table input, its line end taken off, which ends at
+// `line_end` of the input; blank lines are skipped, and a line longer than
+// a frequency text can be is refused. Returns the exit status, 0 to go on.
+int answer_line(ScriptRun& run, std::string_view line, std::uint64_t line_end) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (is_line_blank(line)) return kExitNormal;
+  if (line.size() <= app::kLongestFrequencyText && is_line_blank(line)) return kExitNormal;
   const std::optional<app::FrequencyText> frequency = app::read_frequency_text(line);
-  if (!frequency) {
-    run.refuse(line);
-    return kExitFailure;
-  }
-  return run.answer(*frequency, true);
+  if (!frequency) return run.refuse(line, kExitFailure);
+  return run.answer(*frequency, true, line_end);
+}
+
+// Whether standard input has a byte (or its end) to read now, without a
+// wait. A poll that fails tells nothing: then it is taken as a wait.
+bool input_ready(console::SystemCalls& calls) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  const int found = console::retrying_eintr([&] { return calls.poll(&input, 1, 0); });
+  return found > 0 && input.revents != 0;
 }
 
 // Reads standard input; returns the byte count, 0 at its end, -1 after a
-// read error (errno set). Interruptions are retried, and a non-blocking
-// input is waited for.
-ssize_t read_input(console::SystemCalls& calls, char* buffer, std::size_t size) {
+// read error (errno set). What is held is written before a read that would
+// wait. Interruptions are retried, and a non-blocking input is waited for.
+ssize_t read_input(ScriptRun& run, char* buffer, std::size_t size, int& status) {
+  console::SystemCalls& calls = run.calls();
+  if (run.holds_answers() && !input_ready(calls)) {
+    if ((status = run.flush())) return -1;
+  }
   for (;;) {
     const ssize_t count = calls.read(STDIN_FILENO, buffer, size);
     if (count >= 0) return count;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    if ((status = run.flush())) return -1;
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (calls.poll(&input, 1, -1) < 0 && errno != EINTR) return -1;
   }
 }
 
+// The start of a line that the next block goes on with: at most the bytes
+// that show that a line is longer than a frequency text can be (a CR may
+// still come before its LF), never more.
+class LineStart {
+ public:
+  static constexpr std::size_t kCapacity = app::kLongestFrequencyText + 2;
+
+  std::string_view view() const { return {bytes_, size_}; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+
+  // Goes on with `more`, without its LF; returns how many bytes of it are
+  // taken, fewer than its size once the line is too long.
+  std::size_t append(std::string_view more) {
+    std::size_t taken = 0;
+    while (taken < more.size() && !too_long()) bytes_[size_++] = more[taken++];
+    return taken;
+  }
+
+  // Whether the line has passed the longest frequency text, whatever comes.
+  bool too_long() const {
+    return size_ == kCapacity || (size_ == kCapacity - 1 && bytes_[size_ - 1] != '\r');
+  }
+
+ private:
+  char bytes_[kCapacity] = {};
+  std::size_t size_ = 0;
+};
+
 // The table of the frequencies on standard input, one a line (LF or CR LF;
-// the last line may lack its line end). Each line is written as soon as it
-// is computed. When the table stops early, a seekable input is left just
-// after the line it stopped at.
+// the last line may lack its line end). The header is written at once.
+// When the table stops early, a seekable input is left just after the line
+// it stopped at (the first whose answer was not written, when the output
+// failed), or just after the byte at which a line became too long.
 int answer_input(ScriptRun& run) {
   if (const int status = run.write(app::kTableHeader)) return status;
   std::vector<char> block(kInputBlockBytes);
-  std::string partial;  // the start of a line that the next block goes on with
-  for (;;) {
-    const ssize_t count = read_input(run.calls(), block.data(), block.size());
+  LineStart partial;
+  std::uint64_t read = 0;  // the bytes read so far
+  int status = kExitNormal;
+  std::uint64_t stopped_at = 0;  // where the table stopped, when it did
+  while (status == kExitNormal) {
+    const ssize_t count = read_input(run, block.data(), block.size(), status);
+    if (status != kExitNormal) break;
     if (count < 0) {
-      console::write_to_standard_error(run.calls(), console::error_line("read", errno));
-      return kExitFailure;
+      status = run.stop(console::error_line("read", errno));
+      stopped_at = read;
+      break;
     }
-    if (count == 0) break;
+    if (count == 0) {
+      if (!partial.empty()) status = answer_line(run, partial.view(), read);
+      if (status == kExitNormal) status = run.flush();
+      stopped_at = read;
+      break;
+    }
+    const std::uint64_t block_start = read;
+    read += static_cast<std::uint64_t>(count);
     const std::string_view bytes(block.data(), static_cast<std::size_t>(count));
     std::size_t start = 0;
-    for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
-         end = bytes.find('\n', start)) {
-      std::string_view line = bytes.substr(start, end - start);
-      if (!partial.empty()) line = partial.append(line);
-      start = end + 1;
-      const int status = answer_line(run, line);
-      partial.clear();
-      if (status != kExitNormal) {
-        // Ignored: a pipe cannot take bytes back (ESPIPE), and the status is
-        // the table's either way.
-        if (start < bytes.size()) {
-          (void)run.calls().lseek(STDIN_FILENO, -static_cast<off_t>(bytes.size() - start),
-                                  SEEK_CUR);
+    while (status == kExitNormal && start < bytes.size()) {
+      const std::size_t end = bytes.find('\n', start);
+      std::string_view piece =
+          bytes.substr(start, end == std::string_view::npos ? end : end - start);
+      if (!partial.empty() || end == std::string_view::npos) {
+        const std::size_t taken = partial.append(piece);
+        if (partial.too_long()) {
+          start += taken;
+          status = run.refuse(partial.view(), kExitFailure);
+          break;
         }
-        return status;
+        if (end == std::string_view::npos) {
+          start = bytes.size();
+          break;
+        }
+        piece = partial.view();
       }
+      start = end + 1;
+      status = answer_line(run, piece, block_start + start);
+      partial.clear();
     }
-    partial.append(bytes.substr(start));
+    stopped_at = block_start + start;
   }
-  return partial.empty() ? kExitNormal : answer_line(run, partial);
+  if (run.failed_line_end()) stopped_at = *run.failed_line_end();
+  if (status != kExitNormal && stopped_at < read) {
+    // Ignored: a pipe cannot take bytes back (ESPIPE), and the status is
+    // the table's either way.
+    (void)run.calls().lseek(STDIN_FILENO, -static_cast<off_t>(read - stopped_at), SEEK_CUR);
+  }
+  return status;
 }
 
 }  // namespace
 
 int run_script_form(const CommandLine& command, console::SystemCalls& calls) {
+  // First of all, so that no descriptor opened later lands on 0, 1 or 2;
+  // then the descriptors the form uses are checked as the calculator's
+  // start-up does.
+  const console::StandardDescriptors found = console::reopen_closed_standard_descriptors(calls);
+  const bool table = command.action == CommandAction::kPrintTable;
+  const bool reads_input = table && command.frequencies.empty();
+  if (const char* message = console::check_standard_streams(found, calls, reads_input)) {
+    console::write_to_standard_error(calls, message);
+    return kExitFailure;
+  }
   const ScriptErrorEnd error_end;
   ScriptRun run(calls);
-  const bool table = command.action == CommandAction::kPrintTable;
-  if (table && command.frequencies.empty()) return answer_input(run);
+  if (reads_input) return answer_input(run);
   return answer_arguments(run, command.frequencies, table);
 }
 

@@ -315,6 +315,126 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::named_by(&FailedOutputCase::name));
 // clang-format on
 
+struct QuotedCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;
+  int status;
+  std::string err;
+};
+
+void PrintTo(const QuotedCase& c, std::ostream* out) { *out << c.name; }
+
+class QuotedInput : public testing::TestWithParam<QuotedCase> {};
+
+// Whatever a message quotes, nothing of it reaches the terminal raw: no
+// escape byte, no control byte but the line end, and a long text cut.
+TEST_P(QuotedInput, IsShownWithEscapesAndCut) {
+  const QuotedCase& c = GetParam();
+  const ProgramRun run = run_with_input(c.arguments, c.input);
+  EXPECT_EQ(run.status, ExitStatus::exited(c.status));
+  EXPECT_EQ(run.err, c.err);
+  for (const char byte : run.err) {
+    EXPECT_TRUE(static_cast<unsigned char>(byte) >= 0x20 || byte == '\n') << int{byte};
+  }
+}
+
+const std::string kTryHelp = "Try 'bobtale --help' for more information.\n";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Messages, QuotedInput,
+    testing::Values(
+        QuotedCase{"a title-setting argument", {"-t", "\x1b]2;x\x07"}, "", 2,
+                   "bobtale: not a frequency in MHz: '\\033]2;x\\007'\n"},
+        QuotedCase{"a page argument that clears the screen", {"\x1b[2J\x1b[H"}, "", 2,
+                   "bobtale: not a frequency in MHz: '\\033[2J\\033[H'\n"},
+        QuotedCase{"a line that sets the clipboard", {"-t"}, "3.7\n\x1b]52;c;eA==\x07\n", 1,
+                   "bobtale: not a frequency in MHz: '\\033]52;c;eA==\\007'\n"},
+        QuotedCase{"a C1 control and bytes that are not UTF-8", {"-t"}, "\xc2\x9b" "2J\xff\n", 1,
+                   "bobtale: not a frequency in MHz: '\\302\\2332J\\377'\n"},
+        QuotedCase{"UTF-8 as it is", {"7\xc2\xa0MHz"}, "", 2,
+                   "bobtale: not a frequency in MHz: '7\xc2\xa0MHz'\n"},
+        QuotedCase{"an unknown long option", {"--\x1b[31mred"}, "", 2,
+                   "bobtale: unknown argument '--\\033[31mred'\n" + kTryHelp},
+        QuotedCase{"an unknown option in a group", {"-t\x07"}, "", 2,
+                   "bobtale: unknown argument '-t\\007'\n" + kTryHelp},
+        QuotedCase{"a long argument", {"-t", std::string(100, '7')}, "", 2,
+                   "bobtale: not a frequency in MHz: '" + std::string(40, '7') + "...'\n"},
+        QuotedCase{"a long unknown option", {"--" + std::string(100, 'x')}, "", 2,
+                   "bobtale: unknown argument '--" + std::string(38, 'x') + "...'\n" + kTryHelp},
+        // The frequency of a run-time error: 1E39 with a long exponent.
+        QuotedCase{"the long frequency of a run-time error", {"-t"}, "1E" + std::string(60, '0') + "39\n", 1,
+                   "bobtale: 1E" + std::string(38, '0') + "...: Error 6  at pgm-ctr: 175\n"}),
+    test_support::named_by(&QuotedCase::name));
+// clang-format on
+
+// A line longer than a frequency text can be is refused once it passes
+// that bound, without being kept: a line of 10 MB gives one short line, and
+// a line that never ends is refused in little memory.
+TEST(ScriptForms, ALineLongerThanAFrequencyTextIsRefusedWithoutBeingKept) {
+  const std::string message =
+      "bobtale: not a frequency in MHz: '" + std::string(40, '1') + "...'\n";
+  const ProgramRun ten_megabytes = run_shell(
+      "head -c 10000000 /dev/zero | tr '\\0' 1 | { \"$BOBTALE\" -t; s=$?; cat > /dev/null; exit "
+      "$s; }");
+  EXPECT_EQ(ten_megabytes.status, ExitStatus::exited(1));
+  EXPECT_EQ(ten_megabytes.out, kHeader);
+  EXPECT_EQ(ten_megabytes.err, message);
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;  // the sanitizer's shadow memory takes more
+#else
+  const std::string limit = "ulimit -v 50000; ";
+#endif
+  const ProgramRun endless = run_shell(
+      limit + "tr '\\0' 1 < /dev/zero | { timeout 10 \"$BOBTALE\" -t; s=$?; exec 0<&-; exit $s; }");
+  EXPECT_EQ(endless.status, ExitStatus::exited(1));
+  EXPECT_EQ(endless.out, kHeader);
+  EXPECT_EQ(endless.err, message);
+}
+
+struct DescriptorCase {
+  const char* name;
+  std::string script;
+  std::string error;  // empty: the form runs
+};
+
+void PrintTo(const DescriptorCase& c, std::ostream* out) { *out << c.name; }
+
+class ScriptFormDescriptors : public testing::TestWithParam<DescriptorCase> {};
+
+// The descriptors a form uses are checked as at the calculator's start-up:
+// the same line, nothing written, status 1; one it does not use is left
+// alone.
+TEST_P(ScriptFormDescriptors, AreCheckedBeforeAnythingIsWritten) {
+  const DescriptorCase& c = GetParam();
+  const ProgramRun run = run_shell("exec 2>&1; " + c.script + "; echo \" $?\"");
+  if (c.error.empty()) {
+    EXPECT_EQ(run.out, kHeader + row("3.7", k3Point7) + " 0\n");
+  } else {
+    EXPECT_EQ(run.out, c.error + " 1\n");
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ScriptFormDescriptors,
+    testing::Values(
+        DescriptorCase{"pages, output closed", "\"$BOBTALE\" 3.7 >&-",
+                       "bobtale: standard output is closed\n"},
+        DescriptorCase{"table, output read only", "\"$BOBTALE\" -t 3.7 1</dev/null",
+                       "bobtale: standard output is not open for writing\n"},
+        DescriptorCase{"table of input, input closed", "\"$BOBTALE\" -t <&-",
+                       "bobtale: standard input is closed\n"},
+        DescriptorCase{"table of input, input a directory", "\"$BOBTALE\" -t < /",
+                       "bobtale: standard input is a directory\n"},
+        DescriptorCase{"table of input, input write only", "\"$BOBTALE\" -t 0>/dev/null",
+                       "bobtale: standard input is not open for reading\n"},
+        DescriptorCase{"table of arguments, input closed", "\"$BOBTALE\" -t 3.7 <&-", ""},
+        DescriptorCase{"table of arguments, input a directory", "\"$BOBTALE\" -t 3.7 < /", ""}),
+    test_support::named_by(&DescriptorCase::name));
+// clang-format on
+
 TEST(ScriptForms, ABrokenPipeMidTableEndsQuietly) {
   // The reader goes away after 100 bytes while input never ends.
   const ProgramRun run = run_shell(

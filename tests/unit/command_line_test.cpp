@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         // option that is no option's beginning; a group by the whole group.
         ParseCase{{"-v"}, kReject, "-v"}, ParseCase{{"-H"}, kReject, "-H"},
         ParseCase{{"-t1"}, kReject, "-t1"}, ParseCase{{"-hx"}, kReject, "-hx"},
+        ParseCase{{"-xt"}, kReject, "-xt"}, ParseCase{{"-xh"}, kReject, "-xh"},
         ParseCase{{"--helpx"}, kReject, "--helpx"},
         ParseCase{{"--HELP"}, kReject, "--HELP"}, ParseCase{{"--version=2"}, kReject, "--version=2"},
         ParseCase{{"--table=3.7"}, kReject, "--table=3.7"}, ParseCase{{"---"}, kReject, "---"},

@@ -406,6 +406,10 @@ class ScriptedStreams : public console::SystemCalls {
   std::map<int, std::string> written;
   std::vector<off_t> seeks;  // the offsets of lseek(0, offset, SEEK_CUR)
   int polls = 0;
+  // true: a poll of standard input that does not wait finds nothing ready,
+  // as from a producer that writes a line at a time.
+  bool input_waits = false;
+  std::map<int, int> write_calls;
 
   ssize_t read(int fd, void* buffer, std::size_t size) override {
     EXPECT_EQ(fd, STDIN_FILENO);
@@ -425,6 +429,7 @@ class ScriptedStreams : public console::SystemCalls {
   }
   ssize_t write(int fd, const void* data, std::size_t size) override {
     EXPECT_TRUE(fd == STDOUT_FILENO || fd == STDERR_FILENO) << "write to " << fd;
+    ++write_calls[fd];
     std::deque<int>& steps = script[fd];
     std::size_t n = size;
     if (!steps.empty()) {
@@ -439,9 +444,13 @@ class ScriptedStreams : public console::SystemCalls {
     written[fd].append(static_cast<const char*>(data), n);
     return static_cast<ssize_t>(n);
   }
-  int poll(pollfd* fds, nfds_t count, int) override {
+  int poll(pollfd* fds, nfds_t count, int timeout_ms) override {
     ++polls;
     EXPECT_EQ(count, 1u);
+    if (input_waits && fds[0].fd == STDIN_FILENO && timeout_ms == 0) {
+      fds[0].revents = 0;
+      return 0;
+    }
     fds[0].revents = fds[0].events;
     return 1;
   }

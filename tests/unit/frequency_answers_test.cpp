@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/page_output.h"
 #include "app/result_screen.h"
 #include "console/number_syntax.h"
 #include "console/plain_page.h"
@@ -255,6 +257,34 @@ TEST(TableLine, ShowsTheLengthsOfThePageOverTheWholeRange) {
   EXPECT_GT(tally.rounded_digits, 1000);
   EXPECT_GT(tally.exponent_forms, 1000);
   RecordProperty("rounded_digits", tally.rounded_digits);
+}
+
+// A length written from its whole centimetres is the page's own text of its
+// metres, for every length below 10^5 cm and a spread of those up to 2^24.
+TEST(TableLine, ALengthWrittenFromItsCentimetresIsThePagesText) {
+  test_support::ErrorTrap trap;
+  int direct = 0;
+  for (std::uint32_t centimetres = 0; centimetres < (1u << 24);
+       centimetres += centimetres < 100000 ? 1 : 97) {
+    const auto length = static_cast<runtime::Single>(centimetres);
+    std::string text;
+    if (!append_length_directly(length, text)) {
+      EXPECT_TRUE(centimetres > 0 && centimetres < 10) << centimetres;
+      continue;
+    }
+    ++direct;
+    std::string shown(number_text(shown_metres(length), 0).view());
+    shown.erase(0, 1);  // the sign position
+    shown.pop_back();   // the trailing blank
+    ASSERT_EQ(text, shown) << centimetres << " cm";
+  }
+  EXPECT_GT(direct, 200000);
+  // Beyond the whole numbers below 2^24, and below zero, the page's own way.
+  for (const runtime::Single other : {16777216.0F, 1e30F, -1.0F, 12.5F}) {
+    std::string text;
+    EXPECT_FALSE(append_length_directly(other, text)) << other;
+    EXPECT_EQ(text, "");
+  }
 }
 
 // --- compute_frequency --------------------------------------------------------

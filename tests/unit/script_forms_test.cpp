@@ -95,6 +95,77 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::named_by(&InputCase::name));
 // clang-format on
 
+// A frequency padded with blanks to `length` bytes.
+std::string padded_3_7(std::size_t length) { return std::string(length - 3, ' ') + "3.7"; }
+
+const std::string kForty(40, '1');
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    LongLines, TableOfInput,
+    testing::Values(
+        // The longest line, its CR LF split across reads, is a frequency.
+        InputCase{"255 bytes then CR LF", {Read{padded_3_7(255) + "\r"}, Read{"\n3.5\n"}}, {}, 0,
+                  kHeader + kRow37 + kRow35, "", {}},
+        InputCase{"255 bytes at the end", {Read{padded_3_7(255)}}, {}, 0, kHeader + kRow37, "", {}},
+        // One byte more is refused, whole in one read or in pieces; the
+        // message shows the line cut.
+        InputCase{"256 bytes in one read", {Read{std::string(256, '1') + "\n3.7\n"}}, {}, 1,
+                  kHeader, "bobtale: not a frequency in MHz: '" + kForty + "...'\n", {-4}},
+        InputCase{"256 blanks", {Read{std::string(256, ' ') + "\n3.7\n"}}, {}, 1, kHeader,
+                  "bobtale: not a frequency in MHz: '" + std::string(40, ' ') + "...'\n", {-4}},
+        // In pieces it is refused at its 256th byte, the rest left unread.
+        InputCase{"a long line in pieces", {Read{std::string(200, '1')}, Read{std::string(200, '1') + "\n3.7\n"}},
+                  {}, 1, kHeader, "bobtale: not a frequency in MHz: '" + kForty + "...'\n", {-149}},
+        InputCase{"256 bytes then a CR without LF",
+                  {Read{std::string(255, '1') + "\r"}, Read{"x\n"}}, {}, 1, kHeader,
+                  "bobtale: not a frequency in MHz: '" + kForty + "...'\n", {-1}},
+        InputCase{"a long last line", {Read{"3.7\n"}, Read{std::string(300, '1')}}, {}, 1,
+                  kHeader + kRow37, "bobtale: not a frequency in MHz: '" + kForty + "...'\n", {-44}},
+        // Control bytes in a refused line are shown escaped.
+        InputCase{"escapes in a line", {Read{"\x1b]2;x\x07\n"}}, {}, 1, kHeader,
+                  "bobtale: not a frequency in MHz: '\\033]2;x\\007'\n", {}}),
+    test_support::named_by(&InputCase::name));
+// clang-format on
+
+// A file, always ready: the answers go out in blocks of 64 KiB, after the
+// header's own write; a producer that writes a line at a time gets each
+// answer before its next line is read.
+TEST(TableOfInput, WritesItsAnswersInBlocksUnlessTheInputWouldWait) {
+  std::string lines;
+  std::string table = kHeader;
+  for (int i = 0; i < 10000; ++i) {
+    lines += "3.5\n3.7\n";
+    table += kRow35 + kRow37;
+  }
+  ScriptedStreams file;
+  file.reads = {Read{lines}};
+  EXPECT_EQ(run_script_form(table_of_input(), file), 0);
+  EXPECT_EQ(file.written[STDOUT_FILENO], table);
+  const int blocks = static_cast<int>((table.size() - kHeader.size() + 65535) / 65536);
+  EXPECT_EQ(file.write_calls[STDOUT_FILENO], 1 + blocks);
+
+  ScriptedStreams producer;
+  producer.input_waits = true;
+  producer.reads = {Read{"3.5\n"}, Read{"3.7\n"}};
+  EXPECT_EQ(run_script_form(table_of_input(), producer), 0);
+  EXPECT_EQ(producer.written[STDOUT_FILENO], kHeader + kRow35 + kRow37);
+  EXPECT_EQ(producer.write_calls[STDOUT_FILENO], 3);
+}
+
+// A block that fails leaves a seekable input just after the line of the
+// first answer in it that was not wholly written.
+TEST(TableOfInput, AFailedBlockLeavesTheInputAfterTheFirstLineNotWritten) {
+  ScriptedStreams calls;
+  calls.reads = {Read{"3.5\n\n3.7\n14.2\n"}};
+  calls.script[STDOUT_FILENO] = {static_cast<int>(kHeader.size()),
+                                 static_cast<int>(kRow35.size()) + 2, -EIO};
+  EXPECT_EQ(run_script_form(table_of_input(), calls), 1);
+  EXPECT_EQ(calls.written[STDOUT_FILENO], kHeader + kRow35 + kRow37.substr(0, 2));
+  EXPECT_EQ(calls.written[STDERR_FILENO], error_line("write", EIO));
+  EXPECT_EQ(calls.seeks, std::vector<off_t>{-5});
+}
+
 TEST(PagesOfArguments, AreWrittenOneWriteEachAndNeverReadTheInput) {
   ScriptedStreams calls;
   calls.reads = {Read{"q\n"}};
