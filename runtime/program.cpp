@@ -89,8 +89,7 @@ class Frame final : app::ResultPageWatcher {
   // it: the keys' terminal restored (first at an ending signal), the
   // output's hand-back, unused input handed back, the failure's line, and
   // the process ended with the status.
-  [[noreturn]] void end(EndCause cause,
-                        console::WriteStatus write = console::WriteStatus::kWritten,
+  [[noreturn]] void end(EndCause cause, console::WriteStatus write = console::WriteStatus::kWritten,
                         console::SignalSet signals = {});
   // Gives the keys' terminal its modes back; false when it refused.
   bool restore_modes(bool now);

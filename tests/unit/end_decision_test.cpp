@@ -151,8 +151,8 @@ TEST(EndDecision, AFailedHandBackOrRestoreDecidesOnlyAnEndThatWasNoFailure) {
   };
   // clang-format on
   for (const Settle& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.status << " " << static_cast<int>(c.hand_back) << " "
-                                    << c.restored);
+    SCOPED_TRACE(testing::Message()
+                 << c.status << " " << static_cast<int>(c.hand_back) << " " << c.restored);
     EXPECT_EQ(settle_end_status(c.status, c.hand_back, c.restored), c.settled);
   }
 }

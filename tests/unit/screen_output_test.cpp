@@ -95,7 +95,9 @@ TEST(DrawnTerminal, AnEndingSignalWhileTheTerminalTakesNothingDiscardsThenHandsB
     f.calls.output_blocked = true;
     if (!c.ending_signal) f.calls.arrivals = {FakeSystemCalls::signal(SIGTERM)};
     const std::size_t before = f.calls.output.size();
-    EXPECT_EQ(drawn.hand_back(f.screen, c.ending_signal ? EndWrite::kWithinEndTime : EndWrite::kWhole), WriteStatus::kWritten);
+    EXPECT_EQ(
+        drawn.hand_back(f.screen, c.ending_signal ? EndWrite::kWithinEndTime : EndWrite::kWhole),
+        WriteStatus::kWritten);
     EXPECT_EQ(f.calls.count("tcflush"), 1u);
     EXPECT_EQ(f.calls.output.substr(before), kBlockedHandBack);
   }
