@@ -269,6 +269,11 @@ void Frame::end_after_write_failure(console::WriteStatus status) {
 }
 
 void Frame::end_after_io_error(const char* what, int error_number) {
+  // A terminal that has hung up refuses its modes, reads and waits: that is
+  // its hang-up, whatever became of SIGHUP (caught, ignored or blocked).
+  if (terminal_.input_hung_up()) {
+    end(EndCause::kHangUp, console::WriteStatus::kWritten, terminal_.take_signals());
+  }
   report(console::error_line(what, error_number));
   end(EndCause::kIoError, console::WriteStatus::kWritten, terminal_.take_signals());
 }
@@ -309,7 +314,8 @@ void Frame::end(EndCause cause, console::WriteStatus write, console::SignalSet s
   const console::WriteStatus written = output_->hand_back(screen_, decision.write);
   if (!decision.restore_first) restored = restore_modes(decision.restore_now);
   signals_.set_crash_restore(-1, nullptr, -1, false);
-  if (!restored && terminal_.input_is_terminal()) {
+  // A terminal that has hung up has no modes left to restore.
+  if (!restored && terminal_.input_is_terminal() && !terminal_.input_hung_up()) {
     report(console::error_line("terminal modes", terminal_.last_error()));
   } else {
     restored = true;
