@@ -84,9 +84,10 @@ class StalledPipe {
 
 std::vector<std::string> shell(const std::string& script) { return {"/bin/sh", "-c", script}; }
 
-// The program with its standard output on the stalled pipe.
-std::vector<std::string> into(const StalledPipe& pipe, const std::string& prelude = {}) {
-  return shell(prelude + "exec \"$BOBTALE_BINARY\" >&" + std::to_string(pipe.write_fd()));
+// The program with its standard output on the stalled pipe (opened anew by
+// its name: the shell takes single-digit descriptors only).
+std::vector<std::string> into(const StalledPipe& pipe) {
+  return shell("exec \"$BOBTALE_BINARY\" > /proc/self/fd/" + std::to_string(pipe.write_fd()));
 }
 
 testing::AssertionResult modes_as_at_start(const PtySession& session) {
@@ -101,7 +102,10 @@ testing::AssertionResult modes_as_at_start(const PtySession& session) {
 // result page waits to go into the pipe.
 testing::AssertionResult blocked_on_the_page(PtySession& session, StalledPipe& pipe) {
   pipe.leave_to_program();
-  if (!wait_for_prompt(session)) return testing::AssertionFailure() << "no prompt";
+  if (!wait_for_prompt(session)) {
+    return testing::AssertionFailure() << "no prompt: " << session.wait_exit(0ms) << "\n"
+                                       << session.screen_dump();
+  }
   session.type("3.7\r");
   return session.wait_until("the line ended", [&] {
     return session.cursor_row() == kPromptRow + 1 && session.cursor_column() == 1;
