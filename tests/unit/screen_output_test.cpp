@@ -209,6 +209,35 @@ struct EntryPages {
   EchoedPages echoed;
 };
 
+TEST(EchoedPages, EveryKeyTakenShowsWithoutAWait) {
+  EntryPages e;
+  // The keys came in one read: no flush between them, only the note before
+  // each is acted on.
+  std::string expected = std::string(EntryPages::kAbove) + std::string(EntryPages::kPrompt);
+  ASSERT_EQ(e.echoed.key_taken(e.f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(e.shown(), expected);
+  for (const char* typed : {"3", ".", "7"}) {
+    e.type(typed);
+    ASSERT_EQ(e.echoed.key_taken(e.f.screen), WriteStatus::kWritten);
+    expected += typed;
+    EXPECT_EQ(e.shown(), expected);
+  }
+  e.erase();
+  ASSERT_EQ(e.echoed.key_taken(e.f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(e.shown(), expected + "\b \b");
+  EXPECT_EQ(e.f.calls.output, "");  // the pages are not the keys' business
+}
+
+TEST(Outputs, TheDrawnAndThePlainOutputShowNothingAtAKey) {
+  Outputs f;
+  DrawnTerminal drawn(f.terminal);
+  PlainPages plain(f.terminal);
+  f.screen.print_text("3.7");
+  EXPECT_EQ(drawn.key_taken(f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(plain.key_taken(f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(f.calls.output, "");  // drawn at the next flush, as every change
+}
+
 TEST(EchoedPages, TheEntryOnTheKeysTerminalAndThePagesUnchanged) {
   EntryPages e;
   ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
