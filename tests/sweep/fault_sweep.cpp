@@ -26,7 +26,8 @@
 //
 // The sessions after the first three sample fewer occurrences of each call
 // (--sample-more; the stalled session, whose every run waits for its
-// reader, two fewer), which keeps the sweep's time reasonable.
+// reader, two fewer, and only of write and poll), which keeps the sweep's
+// time reasonable.
 //
 //   fault_sweep BINARY [--jobs N] [--sample N] [--sample-more N]
 //               [--mode pty|pipe|echo|stalled|dumb|arguments|table]
@@ -399,7 +400,12 @@ int main(int argc, char** argv) {
                   describe(clean).c_str());
       return 77;
     }
-    const std::map<std::string, int> calls = program_calls(mode, binary, base);
+    std::map<std::string, int> calls = program_calls(mode, binary, base);
+    // The stalled session, whose every run waits for its reader, sweeps the
+    // calls that meet the stall: the writes and the waits for room.
+    if (mode == Mode::kStalled)
+      std::erase_if(calls,
+                    [](const auto& call) { return call.first != "write" && call.first != "poll"; });
     int occurrences = 0;
     const bool first_three = mode == Mode::kPty || mode == Mode::kPipe || mode == Mode::kEcho;
     // Each run of the stalled session waits for its reader: fewer still.
