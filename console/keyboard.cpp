@@ -11,10 +11,12 @@ constexpr std::uint8_t kLineFeed = '\n';
 }  // namespace
 
 TerminalKeyboard::TerminalKeyboard(Terminal& terminal, std::function<void()> before_wait,
-                                   std::function<void()> on_events)
+                                   std::function<void()> on_events,
+                                   std::function<void()> before_key)
     : terminal_(terminal),
       before_wait_(std::move(before_wait)),
       on_events_(std::move(on_events)),
+      before_key_(std::move(before_key)),
       pipe_(!terminal.input_is_terminal()) {
   if (pipe_) terminal_.read_input_in_blocks();
 }
@@ -45,7 +47,7 @@ bool TerminalKeyboard::close_keyboard_now() {
 std::optional<KeyPress> TerminalKeyboard::take_key() {
   dispatch_events();
   KeyPress key;
-  if (decoder_.take_ready(key)) return key;
+  if (decoder_.take_ready(key)) return hand_out(key);
   if (input_end() != InputEnd::kOpen) return std::nullopt;
   for (;;) {
     // The first byte of a key only when it is there now; the rest of a
@@ -64,10 +66,10 @@ std::optional<KeyPress> TerminalKeyboard::take_key() {
         continue;
       case ReadStatus::kTimedOut:
         if (!inside_key) return std::nullopt;
-        if (decoder_.settle(key)) return key;
+        if (decoder_.settle(key)) return hand_out(key);
         continue;  // a broken sequence was dropped; a key may follow it
       case ReadStatus::kEnded:
-        if (decoder_.settle(key)) return key;  // the last key before the end
+        if (decoder_.settle(key)) return hand_out(key);  // the last key before the end
         return std::nullopt;
     }
     byte = typed_ahead_.as_typed(byte);
@@ -78,7 +80,7 @@ std::optional<KeyPress> TerminalKeyboard::take_key() {
       if (line_feed_of_pair) continue;
       if (byte == kLineFeed) byte = kCarriageReturn;
     }
-    if (decoder_.feed(byte, key) == KeyDecoder::Result::kKey) return key;
+    if (decoder_.feed(byte, key) == KeyDecoder::Result::kKey) return hand_out(key);
   }
 }
 
@@ -95,6 +97,11 @@ bool TerminalKeyboard::wait_for_key() {
     case InputStatus::kEnded: return false;
   }
   return true;
+}
+
+std::optional<KeyPress> TerminalKeyboard::hand_out(KeyPress key) {
+  if (before_key_) before_key_();
+  return key;
 }
 
 // Hands the events the terminal has collected to the program.

@@ -30,9 +30,11 @@ class TerminalKeyboard final : public KeySource {
 
   // `before_wait` runs before every blocking wait (the program puts its
   // output on the screen there). `on_events` runs when the terminal's event
-  // descriptor reported something, between keys.
+  // descriptor reported something, between keys. `before_key` runs before
+  // each key is handed out, so that what the keys before it did can be
+  // shown, however many came in one read.
   TerminalKeyboard(Terminal& terminal, std::function<void()> before_wait,
-                   std::function<void()> on_events = {});
+                   std::function<void()> on_events = {}, std::function<void()> before_key = {});
 
   // Puts a terminal into raw input; input that is no terminal is read as it
   // comes, CR, LF and CR LF each counting as one Enter. The bytes already
@@ -67,10 +69,13 @@ class TerminalKeyboard final : public KeySource {
 
  private:
   void dispatch_events();
+  // Runs before_key and hands out `key`.
+  std::optional<KeyPress> hand_out(KeyPress key);
 
   Terminal& terminal_;
   std::function<void()> before_wait_;
   std::function<void()> on_events_;
+  std::function<void()> before_key_;
   KeyDecoder decoder_;
   bool pipe_;
   bool after_carriage_return_ = false;  // a line feed right after CR is part of it

@@ -91,7 +91,6 @@ WriteStatus DrawnTerminal::flush(const TextScreen& screen) {
   renderer_.render(screen, output_);
   if (output_.empty()) return WriteStatus::kWritten;
   std::string_view rest = output_;
-  touched_ = true;
   const WriteStatus status = terminal_.write_rest(rest, WriteRule::kCutAtSignal);
   if (status == WriteStatus::kInterrupted) {
     // Cut short, or not begun: the renderer counted on bytes the terminal
@@ -109,15 +108,38 @@ void DrawnTerminal::terminal_changed(TerminalSize size) {
   renderer_.invalidate();
 }
 
-WriteStatus DrawnTerminal::hand_back(const TextScreen& screen, bool ending_signal) {
-  if (dead()) return WriteStatus::kWritten;
+OutputState DrawnTerminal::state() {
+  return OutputState{OutputForm::kDrawn, !terminal_.output_ready(), false};
+}
+
+WriteStatus DrawnTerminal::hand_back_after_discard() {
+  terminal_.discard_output();
+  std::string_view rest = kBlockedHandBack;
+  const WriteStatus status = terminal_.write_rest(rest, WriteRule::kWithinEndTime);
+  // A terminal that takes nothing even after discarding has to go without
+  // the rest.
+  return status == WriteStatus::kInterrupted ? WriteStatus::kWritten : status;
+}
+
+WriteStatus DrawnTerminal::hand_back(const TextScreen& screen, EndWrite how) {
+  if (dead() || how == EndWrite::kNothing) return WriteStatus::kWritten;
+  // Whatever comes next (a stop, then the terminal taken again) starts
+  // from a terminal in an unknown state.
+  const bool was_cut = cut_;
+  cut_ = false;
+  if (how == EndWrite::kDiscardFirst) {
+    renderer_.invalidate();
+    return note(hand_back_after_discard());
+  }
   output_.clear();
-  if (cut_) output_ += kCancelSequence;
+  if (was_cut) output_ += kCancelSequence;
+  // The last page as the screen shows it, drawn whole if nothing was yet.
   renderer_.finish(screen, output_);
+  renderer_.invalidate();
   std::string_view rest = output_;
-  if (ending_signal && !terminal_.output_ready()) {
-    terminal_.discard_output();
-    rest = kBlockedHandBack;
+  if (how == EndWrite::kWithinEndTime) {
+    const WriteStatus status = terminal_.write_rest(rest, WriteRule::kWithinEndTime);
+    return note(status == WriteStatus::kInterrupted ? hand_back_after_discard() : status);
   }
   WriteStatus status = WriteStatus::kWritten;
   for (int attempt = 1;; ++attempt) {
@@ -132,11 +154,6 @@ WriteStatus DrawnTerminal::hand_back(const TextScreen& screen, bool ending_signa
     terminal_.discard_output();
     rest = kBlockedHandBack;
   }
-  // Whatever comes next (a stop, then the terminal taken again) starts
-  // from a terminal in an unknown state.
-  cut_ = false;
-  touched_ = false;
-  renderer_.invalidate();
   return note(status);
 }
 
@@ -164,17 +181,23 @@ void PlainPages::result_page_waits(const TextScreen& screen) {
   pending_ = page_;
 }
 
-WriteStatus PlainPages::hand_back(const TextScreen& screen, bool ending_signal) {
-  // A pipe cannot be discarded: at the end of an ending signal an output
-  // that takes nothing goes without the rest.
-  if (ending_signal && !dead() && !terminal_.output_ready()) return WriteStatus::kInterrupted;
-  WriteStatus status = write_pending(WriteRule::kWholeUnlessBlocked);
+OutputState PlainPages::state() {
+  return OutputState{OutputForm::kPlain, !terminal_.output_ready(), false};
+}
+
+WriteStatus PlainPages::hand_back(const TextScreen& screen, EndWrite how) {
+  if (how == EndWrite::kNothing) return WriteStatus::kWritten;
+  // A pipe cannot be discarded: within the end's time what the output does
+  // not take goes without being written.
+  const WriteRule rule =
+      how == EndWrite::kWhole ? WriteRule::kWholeUnlessBlocked : WriteRule::kWithinEndTime;
+  WriteStatus status = write_pending(rule);
   if (status != WriteStatus::kWritten) return status;
   write_plain_page(screen, next_page_);
   if (next_page_ == page_) return status;
   page_.swap(next_page_);
   pending_ = page_;
-  return write_pending(WriteRule::kWholeUnlessBlocked);
+  return write_pending(rule);
 }
 
 }  // namespace console
@@ -283,22 +306,29 @@ void EchoedPages::terminal_changed(TerminalSize size) {
   columns_ = size.columns;
 }
 
-WriteStatus EchoedPages::hand_back(const TextScreen& screen, bool ending_signal) {
+OutputState EchoedPages::state() {
+  return OutputState{OutputForm::kEchoed, !terminal_.output_ready(), !terminal_.echo_ready()};
+}
+
+WriteStatus EchoedPages::hand_back(const TextScreen& screen, EndWrite how) {
+  if (how == EndWrite::kNothing) return WriteStatus::kWritten;
+  const WriteRule rule =
+      how == EndWrite::kWhole ? WriteRule::kWholeUnlessBlocked : WriteRule::kWithinEndTime;
   if (shared()) {
     // One stream: the entry's line ends before the last page.
-    if (ending_signal && !dead() && !terminal_.output_ready()) return WriteStatus::kInterrupted;
-    const WriteStatus status = end_entry_line(WriteRule::kWholeUnlessBlocked);
+    const WriteStatus status = end_entry_line(rule);
     if (status != WriteStatus::kWritten) return status;
     if (dead()) return WriteStatus::kWritten;
-    return note(pages_.hand_back(screen, ending_signal));
+    return note(pages_.hand_back(screen, how));
   }
   // The pages first, whatever the entry's terminal does; then the entry's
   // line ends, so that what follows there starts on a line of its own.
   WriteStatus status = WriteStatus::kWritten;
-  if (!dead()) status = note(pages_.hand_back(screen, ending_signal));
-  if (status != WriteStatus::kWritten || echo_failed_) return status;
-  if (ending_signal && !terminal_.echo_ready()) return WriteStatus::kWritten;
-  const WriteStatus echo = end_entry_line(WriteRule::kWholeUnlessBlocked);
+  if (!dead()) status = note(pages_.hand_back(screen, how));
+  if (failed(status) || echo_failed_) return status;
+  // A terminal that takes nothing is not waited for at an ending signal.
+  const WriteStatus echo = end_entry_line(rule);
+  if (status != WriteStatus::kWritten) return status;
   // Told at the end like any failed write; the pages are all written.
   return failed(echo) ? note(echo) : echo;
 }
@@ -317,7 +347,7 @@ WriteStatus DrawnTerminal::hand_back_before_stop(const TextScreen& screen) {
     renderer_.invalidate();
     return WriteStatus::kWritten;
   }
-  return hand_back(screen, false);
+  return hand_back(screen, EndWrite::kWhole);
 }
 
 }  // namespace console

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/output_state.h"
 #include "console/screen_renderer.h"
 #include "console/terminal.h"
 #include "console/text_screen.h"
@@ -21,8 +22,12 @@ class ScreenOutput {
  public:
   virtual ~ScreenOutput() = default;
 
-  // Whether the output is drawn with escape sequences.
-  virtual bool drawn() const = 0;
+  // The output's form, and whether it takes bytes now.
+  virtual OutputState state() = 0;
+
+  // The descriptor a crash writes the fixed reset string to: the drawn
+  // terminal's; -1 for plain text.
+  virtual int crash_reset_fd() const = 0;
 
   // Puts on the output what the screen shows and the output does not yet.
   // kInterrupted: a signal stopped it under the output's rule; the caller
@@ -33,29 +38,27 @@ class ScreenOutput {
   // the page to write at the next flush.
   virtual void result_page_waits(const TextScreen& screen) = 0;
 
+  // A key is about to be acted on: what the entry shows by now is shown
+  // (the echoed entry), however many keys came in one read. kInterrupted
+  // as flush.
+  virtual WriteStatus key_taken(const TextScreen& screen) = 0;
+
   // The terminal may show anything now, at this size (taken again after a
   // stop, resized): drawn anew in full at the next flush.
   virtual void terminal_changed(TerminalSize size) = 0;
 
-  // The output's part of handing the terminal back, at the end or before a
-  // stop: drawn, what is pending, colours reset, the cursor shown on a line
-  // of its own; plain, the rest of a page and the last page if it changed.
-  // It goes on through every signal; only an ending signal while the output
-  // takes nothing stops it, and then, at `ending_signal` (the end of an
-  // ending signal) too, a drawn output discards what the terminal has not
-  // taken and writes the hand-back alone.
-  virtual WriteStatus hand_back(const TextScreen& screen, bool ending_signal) = 0;
+  // The output's part of the end, as `how` says (see EndWrite): drawn, the
+  // last page and the hand-back (colours reset, the cursor shown on a line
+  // of its own), or after a discard the hand-back alone; plain, the rest of
+  // a page and the last page if it changed; echoed, also the entry's line
+  // ended. The last page is shown even when nothing was shown before it.
+  virtual WriteStatus hand_back(const TextScreen& screen, EndWrite how) = 0;
 
   // The output's part of handing the terminal back before a stop: drawn, as
   // at the end (or nothing while the terminal takes nothing: it is drawn
   // anew when taken again); plain pages, nothing (they go on after the
   // stop); echoed pages, the entry's line ended.
   virtual WriteStatus hand_back_before_stop(const TextScreen& screen) = 0;
-
-  // Whether the output has something to hand back: drawn, whether anything
-  // was written since the last hand-back; plain pages, always (the last page
-  // when it changed).
-  virtual bool needs_hand_back() const = 0;
 
   // Whether a write failed for good: nothing more is written.
   bool dead() const { return dead_; }
@@ -75,22 +78,26 @@ class DrawnTerminal final : public ScreenOutput {
   // that drawing rarely needs more memory.
   explicit DrawnTerminal(Terminal& terminal);
 
-  bool drawn() const override { return true; }
-  bool needs_hand_back() const override { return touched_; }
+  OutputState state() override;
+  int crash_reset_fd() const override { return terminal_.output_fd(); }
   WriteStatus flush(const TextScreen& screen) override;
   void result_page_waits(const TextScreen&) override {}
+  WriteStatus key_taken(const TextScreen&) override { return WriteStatus::kWritten; }
   void terminal_changed(TerminalSize size) override;
-  WriteStatus hand_back(const TextScreen& screen, bool ending_signal) override;
+  WriteStatus hand_back(const TextScreen& screen, EndWrite how) override;
   WriteStatus hand_back_before_stop(const TextScreen& screen) override;
 
   const ScreenRenderer& renderer() const { return renderer_; }
 
  private:
+  // Discards what the terminal has not taken and writes the hand-back
+  // alone, within the end's time.
+  WriteStatus hand_back_after_discard();
+
   Terminal& terminal_;
   ScreenRenderer renderer_;
-  std::string output_;    // the bytes of one flush
-  bool cut_ = false;      // a write was cut short: the terminal may be inside a sequence
-  bool touched_ = false;  // written to since the last hand-back
+  std::string output_;  // the bytes of one flush
+  bool cut_ = false;    // a write was cut short: the terminal may be inside a sequence
 };
 
 // Plain pages.
@@ -98,12 +105,13 @@ class PlainPages final : public ScreenOutput {
  public:
   explicit PlainPages(Terminal& terminal);
 
-  bool drawn() const override { return false; }
-  bool needs_hand_back() const override { return true; }
+  OutputState state() override;
+  int crash_reset_fd() const override { return -1; }
   WriteStatus flush(const TextScreen& screen) override;
   void result_page_waits(const TextScreen& screen) override;
+  WriteStatus key_taken(const TextScreen&) override { return WriteStatus::kWritten; }
   void terminal_changed(TerminalSize) override {}
-  WriteStatus hand_back(const TextScreen& screen, bool ending_signal) override;
+  WriteStatus hand_back(const TextScreen& screen, EndWrite how) override;
   WriteStatus hand_back_before_stop(const TextScreen&) override { return WriteStatus::kWritten; }
 
  private:
@@ -136,14 +144,16 @@ class EchoedPages final : public ScreenOutput {
 
   EchoedPages(Terminal& terminal, Erasing erasing);
 
-  bool drawn() const override { return false; }
-  bool needs_hand_back() const override { return true; }
+  OutputState state() override;
+  int crash_reset_fd() const override { return -1; }
   WriteStatus flush(const TextScreen& screen) override;
   void result_page_waits(const TextScreen& screen) override { pages_.result_page_waits(screen); }
+  // The entry as it stands, shown before the key is acted on.
+  WriteStatus key_taken(const TextScreen& screen) override { return flush(screen); }
   // Takes the entry terminal's width; nothing is shown anew (a stop's
   // hand-back ends the line, and the line comes back after it).
   void terminal_changed(TerminalSize size) override;
-  WriteStatus hand_back(const TextScreen& screen, bool ending_signal) override;
+  WriteStatus hand_back(const TextScreen& screen, EndWrite how) override;
   WriteStatus hand_back_before_stop(const TextScreen& screen) override;
 
  private:

@@ -70,6 +70,10 @@ int not_available() {
 
 using Clock = std::chrono::steady_clock;
 
+// The most a write within the end's time writes at once, so that an output
+// that reports room takes it without blocking.
+constexpr std::size_t kEndWritePiece = 512;
+
 // A time limit in milliseconds as a point in time; -1 (no limit) stays
 // without one.
 struct Deadline {
@@ -134,7 +138,14 @@ WriteStatus write_whole_rest(SystemCalls& calls, int fd, std::string_view& text,
       if (calls.poll(&output, 1, -1) >= 0 || errno == EINTR) continue;
     }
     error = count < 0 ? errno : EIO;  // a write that takes nothing has failed
-    return error == EPIPE ? WriteStatus::kBrokenPipe : WriteStatus::kFailed;
+    if (error == EPIPE) return WriteStatus::kBrokenPipe;
+    // A terminal that has hung up says so to a poll.
+    pollfd probe{fd, POLLOUT, 0};
+    if (retrying_eintr([&] { return calls.poll(&probe, 1, 0); }) > 0 &&
+        (probe.revents & POLLHUP) != 0) {
+      return WriteStatus::kHungUp;
+    }
+    return WriteStatus::kFailed;
   }
   return WriteStatus::kWritten;
 }
@@ -414,11 +425,12 @@ bool Terminal::hung_up(int fd) {
   return result > 0 && (probe.revents & POLLHUP) != 0;
 }
 
-Terminal::OutputWait Terminal::wait_for_output(int fd) {
+Terminal::OutputWait Terminal::wait_for_output(int fd, int timeout_ms) {
+  const Deadline deadline(timeout_ms);
   for (;;) {
     pollfd fds[2] = {{fd, POLLOUT, 0}, {event_fd_, POLLIN, 0}};
     const nfds_t count = event_fd_ >= 0 ? 2 : 1;
-    const int result = calls_.poll(fds, count, -1);
+    const int result = calls_.poll(fds, count, deadline.remaining_ms());
     if (result < 0) {
       // Interrupted: the caller looks at the signals.
       if (errno == EINTR || errno == EAGAIN) return OutputWait::kSignal;
@@ -426,10 +438,13 @@ Terminal::OutputWait Terminal::wait_for_output(int fd) {
       // whether the output takes the bytes.
       return OutputWait::kReady;
     }
+    if (result == 0) return OutputWait::kTimedOut;
     if (count == 2 && fds[1].revents != 0 && drain_events()) return OutputWait::kSignal;
     if (fds[0].revents != 0) return OutputWait::kReady;
   }
 }
+
+void Terminal::limit_end_time(int ms) { end_time_ = Clock::now() + std::chrono::milliseconds(ms); }
 
 bool Terminal::stops_write(WriteRule rule, int fd) {
   switch (rule) {
@@ -441,6 +456,7 @@ bool Terminal::stops_write(WriteRule rule, int fd) {
     }
     case WriteRule::kWholeUnlessBlocked:
       return pending_signals().first_ending() != 0 && !ready_for_output(fd);
+    case WriteRule::kWithinEndTime: return false;
   }
   return false;
 }
@@ -474,8 +490,20 @@ WriteStatus Terminal::write_rest_to(int fd, std::string_view& rest, WriteRule ru
     // A signal first, then room on the output: a signal that came while a
     // write was blocked is weighed before the rest is written.
     if (stops_write(rule, fd)) return WriteStatus::kInterrupted;
-    if (wait_for_output(fd) == OutputWait::kSignal) continue;
-    const ssize_t count = calls_.write(fd, rest.data(), rest.size());
+    int timeout_ms = -1;
+    if (rule == WriteRule::kWithinEndTime) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_time_ - Clock::now());
+      timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    const OutputWait wait = wait_for_output(fd, timeout_ms);
+    // The end's time is up: the rest goes without being written.
+    if (wait == OutputWait::kTimedOut) return WriteStatus::kInterrupted;
+    if (wait == OutputWait::kSignal) continue;
+    // Within the end's time a write never blocks: a pipe that reports room
+    // has a page of it, more than one piece.
+    const std::size_t size =
+        rule == WriteRule::kWithinEndTime ? std::min(rest.size(), kEndWritePiece) : rest.size();
+    const ssize_t count = calls_.write(fd, rest.data(), size);
     if (count > 0) {
       rest.remove_prefix(static_cast<std::size_t>(count));
       continue;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -119,13 +120,15 @@ enum class WriteRule {
                         // before its next byte
   kWholeUntilEnding,    // only an ending signal or SIGTSTP
   kWholeUnlessBlocked,  // only an ending signal while the output takes nothing
+  kWithinEndTime,       // never by a signal, but room is waited for only until the end's
+                        // time is up (Terminal::limit_end_time); then it stops
 };
 
 // Writes every byte of `text` to `fd`, in one write call unless the output
 // takes less: going on after short writes and EINTR, and waiting for room on
 // a full non-blocking output; signals do not stop it. kWritten, kBrokenPipe
-// (EPIPE) or kFailed, with the errno in `error` (EIO for a write that takes
-// nothing).
+// (EPIPE), kHungUp (a terminal that has hung up) or kFailed, with the errno
+// in `error` (EIO for a write that takes nothing).
 WriteStatus write_whole(SystemCalls& calls, int fd, std::string_view text, int& error);
 // The same, leaving in `rest` what is not written when the write fails.
 WriteStatus write_whole_rest(SystemCalls& calls, int fd, std::string_view& rest, int& error);
@@ -243,6 +246,11 @@ class Terminal {
   // same way (errno in last_error, a hang-up as kHungUp).
   WriteStatus write_echo_rest(std::string_view& rest, WriteRule rule);
 
+  // From now on, writes under WriteRule::kWithinEndTime wait for room at
+  // most `ms` milliseconds in all (0: they write only what the output takes
+  // at once).
+  void limit_end_time(int ms);
+
   // Whether the output takes more bytes now without blocking.
   bool output_ready();
   // The same for the entry's terminal.
@@ -281,8 +289,8 @@ class Terminal {
   bool stops_write(WriteRule rule, int fd);
   // Waits until `fd` takes more bytes (or the wait cannot tell) or a
   // signal arrives.
-  enum class OutputWait { kReady, kSignal };
-  OutputWait wait_for_output(int fd);
+  enum class OutputWait { kReady, kSignal, kTimedOut };
+  OutputWait wait_for_output(int fd, int timeout_ms);
   WriteStatus write_rest_to(int fd, std::string_view& rest, WriteRule rule);
   bool ready_for_output(int fd);
   // Why writing to `fd` failed with `error`: a hang-up, a broken pipe, or else.
@@ -306,6 +314,7 @@ class Terminal {
   bool has_saved_modes_ = false;
   bool raw_ = false;
   int last_error_ = 0;
+  std::chrono::steady_clock::time_point end_time_{};  // see limit_end_time
   InputEnd input_end_ = InputEnd::kOpen;
 
   // Input read in blocks: the bytes from block_next_ to block_end_ are read

@@ -197,15 +197,11 @@ int print_on_standard_output(console::SystemCalls& calls, std::string_view text)
 }
 
 int write_status(console::SystemCalls& calls, console::WriteStatus status, int error) {
-  switch (status) {
-    case console::WriteStatus::kWritten:
-    case console::WriteStatus::kInterrupted: return kExitNormal;  // no signal stops write_whole
-    case console::WriteStatus::kBrokenPipe: return kExitBrokenPipe;
-    case console::WriteStatus::kHungUp:
-    case console::WriteStatus::kFailed: break;
+  const int exit_status = exit_status_of_write(status);
+  if (exit_status == kExitFailure) {
+    console::write_to_standard_error(calls, console::error_line("write", error));
   }
-  console::write_to_standard_error(calls, console::error_line("write", error));
-  return kExitFailure;
+  return exit_status;
 }
 
 int answer_command_line(const CommandLine& command, console::SystemCalls& calls) {

@@ -50,8 +50,9 @@ std::string unknown_argument_text(std::string_view argument);
 int print_on_standard_output(console::SystemCalls& calls, std::string_view text);
 
 // Returns the exit status of a write to standard output that ended with
-// `status` (errno `error` for a failure): 0 when written, 141 quietly for a
-// closed pipe, else 1 after the line "bobtale: write error: <reason>" on
+// `status` (errno `error` for a failure) by exit_status_of_write: 0 when
+// written, 141 quietly for a closed pipe, 129 quietly for a terminal that
+// hung up, else 1 after the line "bobtale: write error: <reason>" on
 // standard error.
 int write_status(console::SystemCalls& calls, console::WriteStatus status, int error);
 

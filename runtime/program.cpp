@@ -16,6 +16,7 @@
 #include "console/terminal.h"
 #include "console/terminal_signals.h"
 #include "console/text_screen.h"
+#include "runtime/end_decision.h"
 #include "runtime/error_report.h"
 #include "runtime/exit_status.h"
 #include "runtime/run_time_error.h"
@@ -51,11 +52,21 @@ class Frame final : app::ResultPageWatcher {
   // The one loop that puts the screen on the output: a write that a signal
   // stops is followed by acting on the signal and the next try.
   void flush();
+  // The same for what the keys taken so far show, before the next is acted on.
+  void show_keys();
+  // Runs `write` until it is no longer stopped by a signal, acting on the
+  // signals between tries; a failed write ends the program.
+  template <typename Write>
+  void write_through_signals(Write write);
   void result_page_waits() override;
   // Takes the signals that arrived, decides, and acts; never draws the
   // screen (a suspend writes only the hand-back).
   void act_on_signals();
-  SignalState state() const;
+  // Acts on the signal policy's answer to `arrived` where nothing but an
+  // end, a stop or a continue can be acted on (a stop, a wait for the
+  // foreground); whether the program stopped.
+  bool act_on_ending_or_stop(const console::SignalSet& arrived);
+  SignalState state();
   void suspend();
   // Hands the terminal back before a stop; the status of a write that failed.
   console::WriteStatus give_terminal_back();
@@ -74,14 +85,16 @@ class Frame final : app::ResultPageWatcher {
   [[noreturn]] void end_after_io_error(const char* what, int error_number);
   // Keeps the line that the end writes on standard error.
   void report(const std::string& line);
-  // The end: the output's hand-back, the modes restored, unused input handed
-  // back, and the process ended with `exit_status` (or 1 when the hand-back
-  // failed an end that was no failure).
-  [[noreturn]] void end(int exit_status, bool ending_signal = false);
-  // The status of a failed write: quietly 141 for a broken pipe, 129 for a
-  // terminal that hung up, else a line on standard error and 1.
-  int write_failure_status(console::WriteStatus status);
-  int input_end_status();
+  // The end, as decide_end says for `cause` and the signals that came with
+  // it: the keys' terminal restored (first at an ending signal), the
+  // output's hand-back, unused input handed back, the failure's line, and
+  // the process ended with the status.
+  [[noreturn]] void end(EndCause cause, console::WriteStatus write = console::WriteStatus::kWritten,
+                        console::SignalSet signals = {});
+  // Gives the keys' terminal its modes back; false when it refused.
+  bool restore_modes(bool now);
+  // What an end of input is: the end of a pipe, a hang-up, a read error.
+  EndCause input_end_cause();
 
   console::SystemCalls& calls_;
   console::TextScreen screen_;
@@ -100,6 +113,7 @@ class Frame final : app::ResultPageWatcher {
   std::string report_;    // the failure the end tells on standard error
   bool started_ = false;  // the terminal was taken at the start
   bool ending_ = false;
+  int end_status_ = kExitFailure;  // the status the end decided
 };
 
 Frame::Frame()
@@ -108,7 +122,7 @@ Frame::Frame()
       identify_error_(terminal_.identify()),
       signals_(calls_),
       keyboard_(
-          terminal_, [this] { flush(); }, [this] { act_on_signals(); }),
+          terminal_, [this] { flush(); }, [this] { act_on_signals(); }, [this] { show_keys(); }),
       drawn_(terminal_),
       plain_(terminal_),
       echoed_(terminal_, terminal_is_dumb() ? console::EchoedPages::Erasing::kFreshLine
@@ -116,13 +130,22 @@ Frame::Frame()
   report_.reserve(256);
 }
 
-void Frame::flush() {
+template <typename Write>
+void Frame::write_through_signals(Write write) {
   for (;;) {
-    const console::WriteStatus status = output_->flush(screen_);
+    const console::WriteStatus status = write();
     if (status == console::WriteStatus::kWritten) return;
     if (status != console::WriteStatus::kInterrupted) end_after_write_failure(status);
     act_on_signals();
   }
+}
+
+void Frame::flush() {
+  write_through_signals([this] { return output_->flush(screen_); });
+}
+
+void Frame::show_keys() {
+  write_through_signals([this] { return output_->key_taken(screen_); });
 }
 
 void Frame::result_page_waits() {
@@ -130,13 +153,13 @@ void Frame::result_page_waits() {
   flush();
 }
 
-SignalState Frame::state() const { return SignalState{output_->drawn(), holds_terminal_, ending_}; }
+SignalState Frame::state() { return SignalState{output_->state(), holds_terminal_, ending_}; }
 
 void Frame::act_on_signals() {
   const console::SignalSet arrived = terminal_.take_signals();
   if (arrived.empty()) return;
   const SignalResponse response = respond_to_signals(arrived, state());
-  if (response.end_status != 0) end(response.end_status, response.discard_when_blocked);
+  if (response.end_status != 0) end(EndCause::kSignal, console::WriteStatus::kWritten, arrived);
   if (response.suspend) {
     suspend();
   } else if (response.retake) {
@@ -152,6 +175,14 @@ void Frame::act_on_signals() {
   }
 }
 
+bool Frame::act_on_ending_or_stop(const console::SignalSet& arrived) {
+  const SignalResponse response = respond_to_signals(arrived, state());
+  if (response.end_status != 0) end(EndCause::kSignal, console::WriteStatus::kWritten, arrived);
+  if (!response.suspend) return false;
+  signals_.stop_process();
+  return true;
+}
+
 console::WriteStatus Frame::give_terminal_back() {
   if (!holds_terminal_) return console::WriteStatus::kWritten;
   // The output's part: drawn, the hand-back; plain pages go on after the
@@ -162,10 +193,15 @@ console::WriteStatus Frame::give_terminal_back() {
   holds_terminal_ = false;
   signals_.set_crash_restore(-1, nullptr, -1, false);
   // The modes without waiting for output that does not drain.
-  const bool restored = terminal_.output_ready() ? terminal_.restore_input_modes()
-                                                 : terminal_.restore_input_modes_now();
-  if (!restored) end_after_io_error("terminal modes", terminal_.last_error());
+  const console::OutputState output = output_->state();
+  if (!restore_modes(output.blocked || output.entry_blocked)) {
+    end_after_io_error("terminal modes", terminal_.last_error());
+  }
   return status;
+}
+
+bool Frame::restore_modes(bool now) {
+  return now ? keyboard_.close_keyboard_now() : keyboard_.close_keyboard();
 }
 
 // Suspend: the terminal handed back as at the end, the process stopped; on
@@ -178,8 +214,7 @@ void Frame::suspend() {
       status != console::WriteStatus::kWritten && status != console::WriteStatus::kInterrupted;
   if (output_->dead() || failed) end_after_write_failure(status);
   signals_.stop_process();
-  const SignalResponse response = respond_to_signals(terminal_.take_signals(), state());
-  if (response.end_status != 0) end(response.end_status, response.discard_when_blocked);
+  act_on_ending_or_stop(terminal_.take_signals());
   take_terminal();
 }
 
@@ -193,9 +228,7 @@ void Frame::wait_for_foreground() {
     if (!terminal_.wait_for_events(kForegroundCheckMs)) {
       end_after_io_error("read", terminal_.last_error());
     }
-    const SignalResponse response = respond_to_signals(terminal_.take_signals(), state());
-    if (response.end_status != 0) end(response.end_status, response.discard_when_blocked);
-    if (response.suspend) signals_.stop_process();
+    act_on_ending_or_stop(terminal_.take_signals());
   }
 }
 
@@ -209,7 +242,7 @@ void Frame::take_terminal() {
     end_after_io_error("terminal modes", error);
   }
   // Plain pages from a pipe take no terminal at all.
-  holds_terminal_ = terminal_.input_is_terminal() || output_->drawn();
+  holds_terminal_ = terminal_.input_is_terminal() || output_->crash_reset_fd() >= 0;
   guard_crashes();
   draw_anew();
 }
@@ -217,8 +250,9 @@ void Frame::take_terminal() {
 void Frame::draw_anew() { output_->terminal_changed(terminal_.window_size()); }
 
 void Frame::guard_crashes() {
-  signals_.set_crash_restore(terminal_.input_fd(), terminal_.saved_input_modes(),
-                             terminal_.output_fd(), output_->drawn());
+  const int reset_fd = output_->crash_reset_fd();
+  signals_.set_crash_restore(terminal_.input_fd(), terminal_.saved_input_modes(), reset_fd,
+                             reset_fd >= 0);
 }
 
 void Frame::fail_start(std::string_view line) {
@@ -226,25 +260,22 @@ void Frame::fail_start(std::string_view line) {
   std::_Exit(kExitFailure);
 }
 
-int Frame::write_failure_status(console::WriteStatus status) {
-  switch (status) {
-    case console::WriteStatus::kBrokenPipe: return kExitBrokenPipe;
-    case console::WriteStatus::kHungUp: return kExitHangUp;
-    case console::WriteStatus::kWritten:
-    case console::WriteStatus::kInterrupted: return kExitNormal;
-    case console::WriteStatus::kFailed: break;
-  }
-  report(console::error_line("write", terminal_.last_error()));
-  return kExitFailure;
-}
-
 void Frame::end_after_write_failure(console::WriteStatus status) {
-  end(write_failure_status(status));
+  if (exit_status_of_write(status) == kExitFailure) {
+    report(console::error_line("write", terminal_.last_error()));
+  }
+  // A signal that came with the failure (a hang-up's SIGHUP) decides it.
+  end(EndCause::kWriteFailed, status, terminal_.take_signals());
 }
 
 void Frame::end_after_io_error(const char* what, int error_number) {
+  // A terminal that has hung up refuses its modes, reads and waits: that is
+  // its hang-up, whatever became of SIGHUP (caught, ignored or blocked).
+  if (terminal_.input_hung_up()) {
+    end(EndCause::kHangUp, console::WriteStatus::kWritten, terminal_.take_signals());
+  }
   report(console::error_line(what, error_number));
-  end(kExitFailure);
+  end(EndCause::kIoError, console::WriteStatus::kWritten, terminal_.take_signals());
 }
 
 void Frame::report(const std::string& line) {
@@ -252,59 +283,64 @@ void Frame::report(const std::string& line) {
   if (report_.empty()) report_ = line;
 }
 
-void Frame::end(int exit_status, bool ending_signal) {
-  if (ending_) std::_Exit(exit_status);  // an end inside the end: the first decides
+void Frame::end(EndCause cause, console::WriteStatus write, console::SignalSet signals) {
+  if (ending_) std::_Exit(end_status_);  // an end inside the end: the first decides
   ending_ = true;
-  console::WriteStatus written = console::WriteStatus::kWritten;
-  bool restored = true;
-  if (!output_->drawn() || terminal_.in_foreground()) {
-    // Plain pages are written wherever the job runs; the drawn hand-back
-    // only by a job in the terminal's foreground (also one stopped while its
-    // terminal took nothing, which could not hand back then).
-    if (output_->needs_hand_back()) written = output_->hand_back(screen_, ending_signal);
-    if (holds_terminal_) {
-      // The modes without waiting for output that does not drain.
-      restored =
-          terminal_.output_ready() ? keyboard_.close_keyboard() : keyboard_.close_keyboard_now();
-    }
-  } else {
-    // Stopped and sent to the background, then ended: the terminal is the
-    // shell's now; its modes are restored without a stop, nothing is drawn.
+  EndInput input;
+  input.cause = cause;
+  input.write = write;
+  input.signals = signals;
+  input.output = output_->state();
+  input.foreground = terminal_.in_foreground();
+  input.shown = started_;
+  const EndDecision decision = decide_end(input);
+  end_status_ = decision.status;
+  // A failure told before the end is told only when it decides the end.
+  if (!decision.tell_failure) report_.clear();
+  if (decision.write == console::EndWrite::kWithinEndTime ||
+      decision.write == console::EndWrite::kDiscardFirst) {
+    terminal_.limit_end_time(kEndingSignalWriteMs);
+  }
+  if (!input.foreground) {
+    // The terminal is the shell's now: its modes are restored without a
+    // stop.
     sigset_t tty_output;
     sigemptyset(&tty_output);
     sigaddset(&tty_output, SIGTTOU);
     calls_.sigprocmask(SIG_BLOCK, &tty_output, nullptr);
-    restored = keyboard_.close_keyboard_now();
   }
-  keyboard_.close_keyboard();
+  bool restored = true;
+  if (decision.restore_first) restored = restore_modes(decision.restore_now);
+  const console::WriteStatus written = output_->hand_back(screen_, decision.write);
+  if (!decision.restore_first) restored = restore_modes(decision.restore_now);
   signals_.set_crash_restore(-1, nullptr, -1, false);
-  // A failed hand-back decides the status only of an end that was no
-  // failure already (a hung-up terminal takes no output either).
-  if (output_->dead() && exit_status == kExitNormal) exit_status = write_failure_status(written);
-  if (!restored && terminal_.input_is_terminal()) {
+  // A terminal that has hung up has no modes left to restore.
+  if (!restored && terminal_.input_is_terminal() && !terminal_.input_hung_up()) {
     report(console::error_line("terminal modes", terminal_.last_error()));
-    if (exit_status == kExitNormal) exit_status = kExitFailure;
+  } else {
+    restored = true;
+  }
+  if (decision.status == kExitNormal && exit_status_of_write(written) == kExitFailure) {
+    report(console::error_line("write", terminal_.last_error()));
   }
   // Told after the hand-back, so that the line stands below the page.
   console::write_to_standard_error(calls_, report_);
-  std::_Exit(exit_status);
+  std::_Exit(settle_end_status(decision.status, written, restored));
 }
 
-// The status of an end of input: the end of a pipe is a normal end, a
-// terminal's is its hang-up, a read error is reported.
-int Frame::input_end_status() {
-  // A signal that came with the end (the hang-up's SIGHUP) decides it.
-  act_on_signals();
+// What an end of input is: the end of a pipe is a normal end, a terminal's
+// is its hang-up, a read error is reported.
+EndCause Frame::input_end_cause() {
   switch (keyboard_.input_end()) {
-    case console::InputEnd::kHangUp: return kExitHangUp;
+    case console::InputEnd::kHangUp: return EndCause::kHangUp;
     case console::InputEnd::kReadError:
-      if (terminal_.input_hung_up()) return kExitHangUp;
+      if (terminal_.input_hung_up()) return EndCause::kHangUp;
       report(console::error_line("read", terminal_.last_error()));
-      return kExitFailure;
+      return EndCause::kIoError;
     case console::InputEnd::kOpen:
     case console::InputEnd::kEnded: break;
   }
-  return kExitNormal;
+  return EndCause::kInputEnded;
 }
 
 // The start-up checks, in order; each returns its message when it fails.
@@ -364,18 +400,19 @@ void Frame::run() {
   screen_.take_over(1, 1);
   take_terminal();
   started_ = true;
-  int status = kExitNormal;
+  EndCause cause = EndCause::kQuitKey;
   try {
     switch (app::run_calculation_cycle(screen_, keyboard_, cycle_, this)) {
-      case app::CycleEnd::kQuitKey:
-      case app::CycleEnd::kNegativeFrequency: break;
-      case app::CycleEnd::kInputEnded: status = input_end_status(); break;
+      case app::CycleEnd::kQuitKey: break;
+      case app::CycleEnd::kNegativeFrequency: cause = EndCause::kNegativeFrequency; break;
+      case app::CycleEnd::kInputEnded: cause = input_end_cause(); break;
     }
   } catch (const RaisedRunTimeError& error) {
     write_error_report(screen_, error.number, error.location);
-    status = kExitFailure;
+    cause = EndCause::kRunTimeError;
   }
-  end(status);
+  // A signal that came with the end (the hang-up's SIGHUP) decides it.
+  end(cause, console::WriteStatus::kWritten, terminal_.take_signals());
 }
 
 [[noreturn]] void fail_before_frame(std::string_view message) {

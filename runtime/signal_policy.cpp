@@ -11,7 +11,6 @@ SignalResponse respond_to_signals(const console::SignalSet& arrived, const Signa
   if (state.ending) return response;
   if (const int ending = arrived.first_ending()) {
     response.end_status = exit_status_of_signal(ending);
-    response.discard_when_blocked = state.drawn;
     return response;
   }
   const bool stop = arrived.contains(SIGTSTP);
@@ -20,7 +19,8 @@ SignalResponse respond_to_signals(const console::SignalSet& arrived, const Signa
     response.suspend = true;
   } else if (continued && state.holds_terminal) {
     response.retake = true;
-  } else if (arrived.contains(SIGWINCH) && state.holds_terminal && state.drawn) {
+  } else if (arrived.contains(SIGWINCH) && state.holds_terminal &&
+             state.output.form == console::OutputForm::kDrawn) {
     response.repaint = true;
   }
   return response;

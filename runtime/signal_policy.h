@@ -2,13 +2,14 @@
 // from what arrived and the state the program is in.
 #pragma once
 
+#include "console/output_state.h"
 #include "console/signal_set.h"
 
 namespace runtime {
 
 // The state of the program that the decision depends on.
 struct SignalState {
-  bool drawn = false;           // the output is a drawn terminal (not plain pages)
+  console::OutputState output;  // the output's form (a drawn terminal is repainted)
   bool holds_terminal = false;  // the program has taken the terminal (raw input, drawing)
   bool ending = false;          // an end is under way: its status is decided
 };
@@ -16,10 +17,8 @@ struct SignalState {
 // What to do, in this order: end, or stop, or take the terminal again, or
 // repaint.
 struct SignalResponse {
-  // End now with this status (128 + n); 0: go on.
+  // End now with this status (128 + n), as the end decides; 0: go on.
   int end_status = 0;
-  // At that end, discard what the terminal has not taken if it takes nothing.
-  bool discard_when_blocked = false;
   // Hand the terminal back and stop (SIGTSTP).
   bool suspend = false;
   // Continued after a stop that was not the program's own (SIGCONT): wait

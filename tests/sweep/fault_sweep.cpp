@@ -1,9 +1,11 @@
 // The fault sweep: the real program run under strace with one fault
 // injected at a time, an errno or a signal delivered at the Nth call of each
 // system call it makes in a whole session (3.7 Enter, space, 7 Enter, q), on
-// a pseudo-terminal, through a pipe, and with the keys on a pseudo-terminal
-// while standard output goes to a file (the entry shown on the terminal),
-// each run checked against the rules of the program's surroundings:
+// a pseudo-terminal, through a pipe, with the keys on a pseudo-terminal
+// while standard output goes to a file (the entry shown on the terminal) or
+// into a pipe whose reader stalls for a while, and on a dumb terminal; and
+// in the script forms (frequencies as arguments, the table from standard
+// input), each run checked against the rules of the program's surroundings:
 //
 //   - every run ends within a few seconds;
 //   - EINTR, EAGAIN, SIGWINCH and SIGCONT change nothing: the same status,
@@ -22,7 +24,13 @@
 // 127), and so are brk, mmap and their kin (memory limits have a test of
 // their own), exit_group and the signal return.
 //
-//   fault_sweep BINARY [--jobs N] [--sample N] [--mode pty|pipe|echo]
+// The sessions after the first three sample fewer occurrences of each call
+// (--sample-more; the stalled session, whose every run waits for its
+// reader, two fewer, and only of write and poll), which keeps the sweep's
+// time reasonable.
+//
+//   fault_sweep BINARY [--jobs N] [--sample N] [--sample-more N]
+//               [--mode pty|pipe|echo|stalled|dumb|arguments|table]
 //
 // Prints the figures (system calls, occurrences, faults, runs, violations)
 // and each violation; exits 1 when there is any.
@@ -54,6 +62,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPtyKeys = "3.7\r 7\rq";
 constexpr const char* kPipeKeys = "3.7\n 7\nq";
+constexpr const char* kTableLines = "3.7\n7\n";
+// What the stalled reader finds before the pages: as much as the pipe holds.
+constexpr int kStalledPipeFill = 65536;
 
 // The errno values a call can give for the program's arguments (its manual
 // page's list, less those the arguments rule out, such as ENOTTY for an
@@ -90,16 +101,31 @@ const std::set<std::string> kLeftOut = {
     "exit_group", "exit", "rt_sigreturn", "restart_syscall", "execve",
 };
 
-enum class Mode { kPty, kPipe, kEcho };
+enum class Mode { kPty, kPipe, kEcho, kStalled, kDumb, kArguments, kTable };
+
+constexpr Mode kModes[] = {Mode::kPty,  Mode::kPipe,      Mode::kEcho, Mode::kStalled,
+                           Mode::kDumb, Mode::kArguments, Mode::kTable};
 
 const char* mode_name(Mode mode) {
   switch (mode) {
     case Mode::kPty: return "pty";
     case Mode::kPipe: return "pipe";
     case Mode::kEcho: return "echo";
+    case Mode::kStalled: return "stalled";
+    case Mode::kDumb: return "dumb";
+    case Mode::kArguments: return "arguments";
+    case Mode::kTable: return "table";
   }
   return "";
 }
+
+// Whether the session's keys come from a terminal (its modes are checked).
+bool on_terminal(Mode mode) {
+  return mode == Mode::kPty || mode == Mode::kEcho || mode == Mode::kStalled || mode == Mode::kDumb;
+}
+
+// Whether the output of the session is drawn (escape bytes allowed).
+bool drawn(Mode mode) { return mode == Mode::kPty; }
 
 struct Fault {
   std::string call;
@@ -136,16 +162,34 @@ std::string screen_of(const test_support::PtySession& session) {
   return screen;
 }
 
+// Where a pty session's standard output goes.
+enum class PtyOutput {
+  kTerminal,  // the terminal itself
+  kDumb,      // the terminal itself, TERM=dumb
+  kFile,      // `err_file`.out
+  kStalled,   // a pipe, full at the start, whose reader sleeps a while and then
+              // copies it to `err_file`.out
+};
+
 // A pty session: the keys typed once raw input is on (or the program ends
-// first), standard error into `err_file`; with `output_to_file`, standard
-// output into `err_file`.out, whose bytes are the outcome's output.
+// first), standard error into `err_file`; with output into `err_file`.out,
+// that file's bytes are the outcome's output.
 Outcome run_pty(const std::vector<std::string>& argv, const std::string& err_file,
-                bool output_to_file = false) {
+                PtyOutput output = PtyOutput::kTerminal) {
   std::string command = "exec";
   for (std::size_t i = 0; i < argv.size(); ++i) command += " \"$" + std::to_string(i + 1) + "\"";
   command += " 2>\"$0\"";
-  if (output_to_file) command += " >\"$0.out\"";
-  std::vector<std::string> shell = {"/bin/sh", "-c", command, err_file};
+  const bool output_to_file = output == PtyOutput::kFile || output == PtyOutput::kStalled;
+  if (output == PtyOutput::kFile) command += " >\"$0.out\"";
+  if (output == PtyOutput::kDumb) command = "TERM=dumb " + command;
+  std::string shell_name = "/bin/sh";
+  if (output == PtyOutput::kStalled) {
+    // bash for pipefail: the program's status, not the reader's.
+    shell_name = "/bin/bash";
+    command = "set -o pipefail; { head -c " + std::to_string(kStalledPipeFill) + " /dev/zero; " +
+              command + "; } | { sleep 0.2; cat > \"$0.out\"; }";
+  }
+  std::vector<std::string> shell = {shell_name, "-c", command, err_file};
   shell.insert(shell.end(), argv.begin(), argv.end());
   Outcome outcome;
   test_support::PtySession session(shell);
@@ -182,9 +226,9 @@ Outcome run_pty(const std::vector<std::string>& argv, const std::string& err_fil
 }
 
 // A run with standard input and output on pipes.
-Outcome run_pipe(const std::vector<std::string>& argv) {
+Outcome run_pipe(const std::vector<std::string>& argv, const char* input = kPipeKeys) {
   test_support::RunOptions options;
-  options.input = kPipeKeys;
+  options.input = input;
   options.deadline = 6s;
   const test_support::PipeRun piped = test_support::run_on_pipes(argv, options);
   Outcome outcome;
@@ -198,13 +242,33 @@ Outcome run_pipe(const std::vector<std::string>& argv) {
   return outcome;
 }
 
-Outcome run(Mode mode, const std::vector<std::string>& argv, const std::string& scratch) {
+// The program's arguments in each session.
+std::vector<std::string> with_arguments(Mode mode, std::vector<std::string> argv) {
+  if (mode == Mode::kArguments) argv.insert(argv.end(), {"3.7", "7"});
+  if (mode == Mode::kTable) argv.push_back("--table");
+  return argv;
+}
+
+Outcome run(Mode mode, const std::vector<std::string>& program, const std::string& scratch) {
+  const std::vector<std::string> argv = with_arguments(mode, program);
   switch (mode) {
     case Mode::kPty: return run_pty(argv, scratch + ".err");
     case Mode::kPipe: return run_pipe(argv);
-    case Mode::kEcho: return run_pty(argv, scratch + ".err", true);
+    case Mode::kEcho: return run_pty(argv, scratch + ".err", PtyOutput::kFile);
+    case Mode::kStalled: return run_pty(argv, scratch + ".err", PtyOutput::kStalled);
+    case Mode::kDumb: return run_pty(argv, scratch + ".err", PtyOutput::kDumb);
+    case Mode::kArguments: return run_pipe(argv, "");
+    case Mode::kTable: return run_pipe(argv, kTableLines);
   }
   return {};
+}
+
+// Whether a traced line is the program's first own call: the calculator
+// looks at descriptor 0 first, the script forms read or write their
+// streams first.
+bool first_own_call(const std::string& line) {
+  return line.rfind("fcntl(0, F_GETFD", 0) == 0 || line.rfind("write(1,", 0) == 0 ||
+         line.rfind("read(0,", 0) == 0;
 }
 
 // The calls of the program after the loader's, with how often each comes,
@@ -224,7 +288,7 @@ std::map<std::string, int> program_calls(Mode mode, const std::string& binary,
     const std::string name = line.substr(0, paren);
     if (name.empty() || name.find(' ') != std::string::npos) continue;
     ++all[name];
-    if (!own && line.rfind("fcntl(0, F_GETFD", 0) == 0) own = true;
+    if (!own && first_own_call(line)) own = true;
     if (own && first_own.count(name) == 0) first_own[name] = all[name];
   }
   std::map<std::string, int> calls;  // name -> first own occurrence * 1000 + last
@@ -278,12 +342,12 @@ std::string violation(Mode mode, const Fault& fault, const Outcome& outcome, con
     if (!pipe_end && !(outcome.status == 1 && one_line)) broken += "failure not reported; ";
   }
   if (outcome.status == 0 && outcome.out != clean.out) broken += "status 0 with other output; ";
-  if (mode != Mode::kPipe) {
+  if (on_terminal(mode)) {
     if (!outcome.modes_restored) broken += "modes not restored; ";
     const bool output_failed = fault.call == "write" && !fault.signal && outcome.status != 0;
     if (!outcome.handed_back && !output_failed) broken += "cursor or colours not handed back; ";
   }
-  if (mode != Mode::kPty && outcome.out.find('\x1b') != std::string::npos) {
+  if (!drawn(mode) && outcome.out.find('\x1b') != std::string::npos) {
     broken += "an escape byte in plain output; ";
   }
   return broken;
@@ -302,20 +366,24 @@ std::string describe(const Outcome& o) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: fault_sweep BINARY [--jobs N] [--sample N] [--mode pty|pipe|echo]\n");
+                 "usage: fault_sweep BINARY [--jobs N] [--sample N] [--sample-more N]\n"
+                 "                   [--mode pty|pipe|echo|stalled|dumb|arguments|table]\n");
     return 2;
   }
   const std::string binary = argv[1];
   int jobs = 4;
   int sample = 25;
-  std::vector<Mode> modes = {Mode::kPty, Mode::kPipe, Mode::kEcho};
+  int sample_more = 5;
+  std::vector<Mode> modes(std::begin(kModes), std::end(kModes));
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--jobs") jobs = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--sample") sample = std::max(2, std::atoi(argv[i + 1]));
+    if (option == "--sample-more") sample_more = std::max(2, std::atoi(argv[i + 1]));
     if (option == "--mode") {
-      const std::string name = argv[i + 1];
-      modes = {name == "pipe" ? Mode::kPipe : name == "echo" ? Mode::kEcho : Mode::kPty};
+      for (const Mode mode : kModes) {
+        if (mode_name(mode) == std::string(argv[i + 1])) modes = {mode};
+      }
     }
   }
   char scratch_dir[] = "/tmp/bobtale-sweep-XXXXXX";
@@ -332,9 +400,19 @@ int main(int argc, char** argv) {
                   describe(clean).c_str());
       return 77;
     }
-    const std::map<std::string, int> calls = program_calls(mode, binary, base);
+    std::map<std::string, int> calls = program_calls(mode, binary, base);
+    // The stalled session, whose every run waits for its reader, sweeps the
+    // calls that meet the stall: the writes and the waits for room.
+    if (mode == Mode::kStalled)
+      std::erase_if(calls,
+                    [](const auto& call) { return call.first != "write" && call.first != "poll"; });
     int occurrences = 0;
-    const std::vector<Fault> faults = plan(calls, sample, occurrences);
+    const bool first_three = mode == Mode::kPty || mode == Mode::kPipe || mode == Mode::kEcho;
+    // Each run of the stalled session waits for its reader: fewer still.
+    const int mode_sample = first_three              ? sample
+                            : mode == Mode::kStalled ? std::max(2, sample_more - 2)
+                                                     : sample_more;
+    const std::vector<Fault> faults = plan(calls, mode_sample, occurrences);
     std::set<std::string> kinds;
     for (const Fault& f : faults) kinds.insert(f.what);
     // Workers, each a slice of the runs; results come back one line each.

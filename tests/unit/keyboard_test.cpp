@@ -31,7 +31,8 @@ struct FakeKeyboard {
     keyboard.reset();
     terminal.emplace(calls, FakeSystemCalls::kInput, FakeSystemCalls::kOutput);
     keyboard.emplace(
-        *terminal, [this] { calls.log.push_back("before wait"); }, [this] { ++events; });
+        *terminal, [this] { calls.log.push_back("before wait"); }, [this] { ++events; },
+        [this] { calls.log.push_back("before key"); });
   }
 
   FakeSystemCalls calls;
@@ -123,6 +124,23 @@ TEST(TerminalKeyboard, CallsBeforeWaitBeforeBlocking) {
   EXPECT_EQ(f.calls.log, expected);
   EXPECT_EQ(f.calls.unread(), "k");  // the wait reads nothing
   EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'k', 0}));
+}
+
+TEST(TerminalKeyboard, CallsBeforeKeyOnceForEachKeyHandedOutHoweverManyCameAtOnce) {
+  FakeKeyboard f;
+  f.calls.type("3\x1b[B7\r");
+  const KeyPress expected[] = {{'3', 0}, {0, 80}, {'7', 0}, {'\r', 0}};
+  for (const KeyPress key : expected) {
+    f.calls.log.clear();
+    EXPECT_EQ(f.keyboard->take_key(), key);
+    // After the key's bytes are read, before the key is acted on.
+    ASSERT_FALSE(f.calls.log.empty());
+    EXPECT_EQ(f.calls.log.back(), "before key");
+    EXPECT_EQ(f.calls.count("before key"), 1u);
+  }
+  f.calls.log.clear();
+  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+  EXPECT_EQ(f.calls.count("before key"), 0u);  // no key, nothing to show
 }
 
 TEST(TerminalKeyboard, ReadKeyWaitsThroughTheKeyboard) {

@@ -74,7 +74,7 @@ TEST(DrawnTerminal, TheHandBackGoesOnThroughSignals) {
   f.calls.write_limits = {3, 3, 3};
   f.calls.signal_at_write = {{f.calls.writes + 1, SIGWINCH}, {f.calls.writes + 2, SIGTERM}};
   const std::size_t before = f.calls.output.size();
-  EXPECT_EQ(drawn.hand_back(f.screen, false), WriteStatus::kWritten);
+  EXPECT_EQ(drawn.hand_back(f.screen, EndWrite::kWhole), WriteStatus::kWritten);
   const std::string hand_back = f.calls.output.substr(before);
   EXPECT_NE(hand_back.find("\x1b[0m"), std::string::npos) << hand_back;
   EXPECT_TRUE(ends_with(hand_back, "\x1b[?25h")) << hand_back;
@@ -95,7 +95,9 @@ TEST(DrawnTerminal, AnEndingSignalWhileTheTerminalTakesNothingDiscardsThenHandsB
     f.calls.output_blocked = true;
     if (!c.ending_signal) f.calls.arrivals = {FakeSystemCalls::signal(SIGTERM)};
     const std::size_t before = f.calls.output.size();
-    EXPECT_EQ(drawn.hand_back(f.screen, c.ending_signal), WriteStatus::kWritten);
+    EXPECT_EQ(
+        drawn.hand_back(f.screen, c.ending_signal ? EndWrite::kWithinEndTime : EndWrite::kWhole),
+        WriteStatus::kWritten);
     EXPECT_EQ(f.calls.count("tcflush"), 1u);
     EXPECT_EQ(f.calls.output.substr(before), kBlockedHandBack);
   }
@@ -128,10 +130,10 @@ TEST(PlainPages, AnEndingSignalStopsAPageThatGoesOnWithTheRestAfterwards) {
   EXPECT_EQ(plain.flush(f.screen), WriteStatus::kWritten);
   EXPECT_EQ(f.calls.output, page);
   // The end writes the screen once more only when it changed.
-  EXPECT_EQ(plain.hand_back(f.screen, false), WriteStatus::kWritten);
+  EXPECT_EQ(plain.hand_back(f.screen, EndWrite::kWhole), WriteStatus::kWritten);
   EXPECT_EQ(f.calls.output, page);
   f.screen.print_text("Error");
-  EXPECT_EQ(plain.hand_back(f.screen, false), WriteStatus::kWritten);
+  EXPECT_EQ(plain.hand_back(f.screen, EndWrite::kWhole), WriteStatus::kWritten);
   std::string last;
   write_plain_page(f.screen, last);
   EXPECT_EQ(f.calls.output, page + last);
@@ -141,7 +143,7 @@ TEST(PlainPages, TheEndOfAnEndingSignalLeavesAnOutputThatTakesNothing) {
   Outputs f;
   PlainPages plain(f.terminal);
   f.calls.output_blocked = true;
-  EXPECT_EQ(plain.hand_back(f.screen, true), WriteStatus::kInterrupted);
+  EXPECT_EQ(plain.hand_back(f.screen, EndWrite::kWithinEndTime), WriteStatus::kInterrupted);
   EXPECT_EQ(f.calls.output, "");
   EXPECT_EQ(f.calls.count("tcflush"), 0u);  // a pipe is never discarded
 }
@@ -158,7 +160,7 @@ TEST(Outputs, AFailedWriteLeavesTheOutputDead) {
     EXPECT_EQ(output.flush(f.screen), WriteStatus::kFailed);
     EXPECT_TRUE(output.dead());
     f.calls.write_error = 0;
-    EXPECT_EQ(output.hand_back(f.screen, false), WriteStatus::kWritten);
+    EXPECT_EQ(output.hand_back(f.screen, EndWrite::kWhole), WriteStatus::kWritten);
     EXPECT_EQ(f.calls.output, "");
   }
 }
@@ -207,6 +209,35 @@ struct EntryPages {
   EchoedPages echoed;
 };
 
+TEST(EchoedPages, EveryKeyTakenShowsWithoutAWait) {
+  EntryPages e;
+  // The keys came in one read: no flush between them, only the note before
+  // each is acted on.
+  std::string expected = std::string(EntryPages::kAbove) + std::string(EntryPages::kPrompt);
+  ASSERT_EQ(e.echoed.key_taken(e.f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(e.shown(), expected);
+  for (const char* typed : {"3", ".", "7"}) {
+    e.type(typed);
+    ASSERT_EQ(e.echoed.key_taken(e.f.screen), WriteStatus::kWritten);
+    expected += typed;
+    EXPECT_EQ(e.shown(), expected);
+  }
+  e.erase();
+  ASSERT_EQ(e.echoed.key_taken(e.f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(e.shown(), expected + "\b \b");
+  EXPECT_EQ(e.f.calls.output, "");  // the pages are not the keys' business
+}
+
+TEST(Outputs, TheDrawnAndThePlainOutputShowNothingAtAKey) {
+  Outputs f;
+  DrawnTerminal drawn(f.terminal);
+  PlainPages plain(f.terminal);
+  f.screen.print_text("3.7");
+  EXPECT_EQ(drawn.key_taken(f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(plain.key_taken(f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(f.calls.output, "");  // drawn at the next flush, as every change
+}
+
 TEST(EchoedPages, TheEntryOnTheKeysTerminalAndThePagesUnchanged) {
   EntryPages e;
   ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
@@ -227,7 +258,7 @@ TEST(EchoedPages, TheEntryOnTheKeysTerminalAndThePagesUnchanged) {
   EXPECT_EQ(e.shown(), expected + "\n");
   EXPECT_EQ(e.f.calls.output, e.page());
   // The end: the page is written already, the entry's line ended.
-  EXPECT_EQ(e.echoed.hand_back(e.f.screen, false), WriteStatus::kWritten);
+  EXPECT_EQ(e.echoed.hand_back(e.f.screen, EndWrite::kWhole), WriteStatus::kWritten);
   EXPECT_EQ(e.f.calls.output, e.page());
   EXPECT_EQ(e.shown(), expected + "\n");
   // The next pass shows its entry page afresh.
@@ -320,7 +351,7 @@ TEST(EchoedPages, AFailedEchoIsToldAndLosesNoPage) {
     EXPECT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kFailed);
     EXPECT_EQ(e.f.terminal.last_error(), EIO);
     EXPECT_FALSE(e.echoed.dead());
-    EXPECT_EQ(e.echoed.hand_back(e.f.screen, false), WriteStatus::kWritten);
+    EXPECT_EQ(e.echoed.hand_back(e.f.screen, EndWrite::kWhole), WriteStatus::kWritten);
     EXPECT_EQ(e.f.calls.output, e.page());
   }
   // Failing at the end's line feed: the page first, then the failure.
@@ -328,7 +359,7 @@ TEST(EchoedPages, AFailedEchoIsToldAndLosesNoPage) {
     EntryPages e;
     ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
     e.f.calls.fd_write_error[FakeSystemCalls::kInput] = EIO;
-    EXPECT_EQ(e.echoed.hand_back(e.f.screen, false), WriteStatus::kFailed);
+    EXPECT_EQ(e.echoed.hand_back(e.f.screen, EndWrite::kWhole), WriteStatus::kFailed);
     EXPECT_TRUE(e.echoed.dead());
     EXPECT_EQ(e.f.calls.output, e.page());
   }

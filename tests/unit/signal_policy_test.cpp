@@ -19,16 +19,19 @@ struct Case {
   SignalResponse response;
 };
 
-constexpr SignalState kDrawing{true, true, false};
-constexpr SignalState kPlainFromPipe{false, false, false};
-constexpr SignalState kPlainFromTerminal{false, true, false};
-constexpr SignalState kDrawnInBackground{true, false, false};
-constexpr SignalState kEnding{true, true, true};
+constexpr console::OutputState kDrawn{console::OutputForm::kDrawn, false, false};
+constexpr console::OutputState kPlain{console::OutputForm::kPlain, false, false};
+constexpr console::OutputState kEchoed{console::OutputForm::kEchoed, false, false};
+constexpr SignalState kDrawing{kDrawn, true, false};
+constexpr SignalState kPlainFromPipe{kPlain, false, false};
+constexpr SignalState kPlainFromTerminal{kEchoed, true, false};
+constexpr SignalState kDrawnInBackground{kDrawn, false, false};
+constexpr SignalState kEnding{kDrawn, true, true};
 
-SignalResponse end_with(int status, bool discard) {
+// What the end of an ending signal writes is the end's own decision.
+SignalResponse end_with(int status) {
   SignalResponse response;
   response.end_status = status;
-  response.discard_when_blocked = discard;
   return response;
 }
 
@@ -42,13 +45,12 @@ TEST(SignalPolicy, DecidesWhatArrivedInEachState) {
   // clang-format off
   const Case cases[] = {
       {"nothing", {}, kDrawing, {}},
-      {"an ending signal ends with 128 + n", {SIGTERM}, kDrawing, end_with(143, true)},
-      {"the lowest ending signal decides", {SIGUSR1, SIGHUP}, kDrawing, end_with(129, true)},
-      {"an ending signal goes before a stop", {SIGTSTP, SIGINT}, kDrawing, end_with(130, true)},
-      {"a real-time signal ends", {SIGRTMIN}, kDrawing, end_with(128 + SIGRTMIN, true)},
-      {"plain pages are not discarded", {SIGTERM}, kPlainFromPipe, end_with(143, false)},
-      {"a drawn job in the background discards", {SIGTERM}, kDrawnInBackground,
-       end_with(143, true)},
+      {"an ending signal ends with 128 + n", {SIGTERM}, kDrawing, end_with(143)},
+      {"the lowest ending signal decides", {SIGUSR1, SIGHUP}, kDrawing, end_with(129)},
+      {"an ending signal goes before a stop", {SIGTSTP, SIGINT}, kDrawing, end_with(130)},
+      {"a real-time signal ends", {SIGRTMIN}, kDrawing, end_with(128 + SIGRTMIN)},
+      {"plain pages end alike", {SIGTERM}, kPlainFromPipe, end_with(143)},
+      {"a drawn job in the background ends", {SIGTERM}, kDrawnInBackground, end_with(143)},
       {"during an end nothing changes its status", {SIGTERM, SIGWINCH}, kEnding, {}},
       {"a stop suspends", {SIGTSTP}, kDrawing, only(&SignalResponse::suspend)},
       {"a stop suspends plain pages too", {SIGTSTP}, kPlainFromPipe,
@@ -73,7 +75,6 @@ TEST(SignalPolicy, DecidesWhatArrivedInEachState) {
     for (const int n : c.arrived) arrived.add(n);
     const SignalResponse response = respond_to_signals(arrived, c.state);
     EXPECT_EQ(response.end_status, c.response.end_status);
-    EXPECT_EQ(response.discard_when_blocked, c.response.discard_when_blocked);
     EXPECT_EQ(response.suspend, c.response.suspend);
     EXPECT_EQ(response.retake, c.response.retake);
     EXPECT_EQ(response.repaint, c.response.repaint);

@@ -117,6 +117,24 @@ TEST(Terminal, TheEntrysTerminalTakesItsOwnWritesAndFailures) {
   EXPECT_EQ(f.terminal.last_error(), EIO);
 }
 
+TEST(Terminal, AWriteWithinTheEndsTimeWaitsForNoOutputAndNoSignalStopsIt) {
+  FakeTerminal f;
+  const std::string text(1300, 'x');
+  // Taken: written whole through a signal, in pieces that never block.
+  f.calls.signal_at_write = {{1, SIGTERM}};
+  f.terminal.limit_end_time(0);
+  std::string_view rest = text;
+  EXPECT_EQ(f.terminal.write_rest(rest, WriteRule::kWithinEndTime), WriteStatus::kWritten);
+  EXPECT_EQ(f.calls.output, text);
+  EXPECT_EQ(f.calls.writes, 3);
+  // Not taken: the rest is left at once, nothing waited for.
+  f.calls.output_blocked = true;
+  rest = text;
+  EXPECT_EQ(f.terminal.write_rest(rest, WriteRule::kWithinEndTime), WriteStatus::kInterrupted);
+  EXPECT_EQ(rest.size(), text.size());
+  EXPECT_EQ(f.calls.count("poll -1"), 0u);
+}
+
 TEST(Terminal, WriteAllStopsWhenAnEventComesFirst) {
   FakeTerminal f;
   f.terminal.watch_events(FakeSystemCalls::kEvents);
