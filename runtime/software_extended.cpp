@@ -221,8 +221,7 @@ class Number {
 // operands raises `infinite_from_finite` (a division by zero; a scaling
 // beyond even the wide range).
 template <typename Operation>
-SoftwareExtended rounded(bool finite_operands, unsigned infinite_from_finite,
-                         Operation operation) {
+SoftwareExtended rounded(bool finite_operands, unsigned infinite_from_finite, Operation operation) {
   Number result;
   const int ternary = operation(result.get());
   if (finite_operands && mpfr_inf_p(result.get())) the_flags |= infinite_from_finite;
@@ -295,7 +294,7 @@ Narrow narrow_of(std::uint64_t fields) {
 // and range, and then read exactly by MPFR's own conversion.
 template <typename Narrow>
 Narrow store_narrow(SoftwareExtended x, NarrowFormat format,
-                           Narrow (*read)(mpfr_srcptr, mpfr_rnd_t)) {
+                    Narrow (*read)(mpfr_srcptr, mpfr_rnd_t)) {
   const std::uint64_t sign_bit = std::uint64_t{1} << format.sign_shift;
   const std::uint64_t sign = negative(x) ? sign_bit : 0;
   const int exponent_shift = format.fraction_bits;

@@ -5,11 +5,10 @@
 #pragma once
 
 // Before mpfr.h, which declares its intmax_t functions only after it.
-#include <cstdint>
-
 #include <mpfr.h>
 
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 
@@ -61,7 +60,7 @@ inline runtime::ExtendedFields fields_of(mpfr_srcptr x) {
   // then rounded once to that integer.
   mpfr_t magnitude;
   mpfr_init2(magnitude, mpfr_get_prec(x) > 64 ? mpfr_get_prec(x) : 64);
-  mpfr_abs(magnitude, x, MPFR_RNDN);  // exact
+  mpfr_abs(magnitude, x, MPFR_RNDN);              // exact
   const long exponent = mpfr_get_exp(magnitude);  // |x| = m * 2^exponent, 0.5 <= m < 1
   long biased = exponent - 1 + runtime::kExtendedExponentBias;
   const long shift = biased >= 1 ? 64 - exponent : runtime::kExtendedExponentBias + 63 - 1;

@@ -151,30 +151,30 @@ Outcome reference_binary(MpfrBinary operation, SoftwareExtended a, SoftwareExten
 // Nonnegative finite values and the infinity; each is used with both signs.
 std::vector<SoftwareExtended> edge_magnitudes() {
   return {
-      fields(0, 0),                                // zero
-      fields(1, 0),                                // the smallest subnormal, 2^-16445
-      fields(2, 0),                                // twice it
-      fields(3, 0),                                // three times it
-      fields(0x4000000000000001u, 0),              // a subnormal with its lowest bit
-      fields(~std::uint64_t{0} >> 1, 0),           // the largest subnormal
-      fields(kLeading, 0),                         // a pseudo-subnormal: 2^-16382
-      fields(kLeading, 1),                         // the smallest normal, 2^-16382
-      fields(kLeading | 1, 1),                     // and one step above it
-      fields(kLeading | 0x3, 2),                   // near the subnormals, odd
-      fields(kLeading, kBias - 64),                // 2^-64: half a step of 1
-      fields(kLeading | kQuiet, kBias - 65),       // 3 * 2^-66
-      fields(kLeading, kBias - 1),                 // 0.5
-      fields(kLeading, kBias),                     // 1
-      fields(kLeading | 1, kBias),                 // 1 + 2^-63
-      fields(kLeading | kQuiet, kBias),            // 1.5
-      fields(kLeading | kQuiet, kBias + 1),        // 3
-      fields(0xAAAAAAAAAAAAAAABu, kBias - 2),      // about 1/3, odd
-      fields(0xFFFFFFFFFFFFFFFFu, kBias),          // the largest value below 2
-      fields(kLeading, kBias + 63),                // 2^63
-      fields(kLeading, 0x7FFE),                    // 2^16383
-      fields(~std::uint64_t{0} - 1, 0x7FFE),       // one step below the largest
-      fields(~std::uint64_t{0}, 0x7FFE),           // the largest finite value
-      fields(kLeading, 0x7FFF),                    // the infinity
+      fields(0, 0),                            // zero
+      fields(1, 0),                            // the smallest subnormal, 2^-16445
+      fields(2, 0),                            // twice it
+      fields(3, 0),                            // three times it
+      fields(0x4000000000000001u, 0),          // a subnormal with its lowest bit
+      fields(~std::uint64_t{0} >> 1, 0),       // the largest subnormal
+      fields(kLeading, 0),                     // a pseudo-subnormal: 2^-16382
+      fields(kLeading, 1),                     // the smallest normal, 2^-16382
+      fields(kLeading | 1, 1),                 // and one step above it
+      fields(kLeading | 0x3, 2),               // near the subnormals, odd
+      fields(kLeading, kBias - 64),            // 2^-64: half a step of 1
+      fields(kLeading | kQuiet, kBias - 65),   // 3 * 2^-66
+      fields(kLeading, kBias - 1),             // 0.5
+      fields(kLeading, kBias),                 // 1
+      fields(kLeading | 1, kBias),             // 1 + 2^-63
+      fields(kLeading | kQuiet, kBias),        // 1.5
+      fields(kLeading | kQuiet, kBias + 1),    // 3
+      fields(0xAAAAAAAAAAAAAAABu, kBias - 2),  // about 1/3, odd
+      fields(0xFFFFFFFFFFFFFFFFu, kBias),      // the largest value below 2
+      fields(kLeading, kBias + 63),            // 2^63
+      fields(kLeading, 0x7FFE),                // 2^16383
+      fields(~std::uint64_t{0} - 1, 0x7FFE),   // one step below the largest
+      fields(~std::uint64_t{0}, 0x7FFE),       // the largest finite value
+      fields(kLeading, 0x7FFF),                // the infinity
   };
 }
 
@@ -240,8 +240,8 @@ TEST(SoftwareEdges, SubnormalResultsTiesAndFaultsAreThoseOfMpfr) {
   };
   const Case cases[] = {
       {"the smallest normal / 3: a subnormal, rounded", normal, three, mpfr_div, divide},
-      {"the smallest subnormal / 2: the tie to the even zero", smallest, fields(kLeading, kBias + 1),
-       mpfr_div, divide},
+      {"the smallest subnormal / 2: the tie to the even zero", smallest,
+       fields(kLeading, kBias + 1), mpfr_div, divide},
       {"3 subnormal steps * 0.5: the tie to the even 2", fields(3, 0), half, mpfr_mul, multiply},
       {"the smallest normal - a step: a subnormal", normal, smallest, mpfr_sub, subtract},
       {"1 + 2^-64: the tie to the even 1", one, fields(kLeading, kBias - 64), mpfr_add, add},
@@ -276,8 +276,8 @@ TEST(SoftwareEdges, RoundToWholeAndScalingAreThoseOfMpfr) {
   for (std::uint64_t fraction : {std::uint64_t{1} << 61, std::uint64_t{3} << 61}) {
     values.push_back(fields(kLeading | fraction, kBias + 1));  // 2.5 and 3.5: ties
   }
-  values.push_back(fields(kLeading | 1, kBias + 62));           // 2^62 + 0.5
-  values.push_back(fields(kLeading | 3, kBias + 62));           // 2^62 + 1.5
+  values.push_back(fields(kLeading | 1, kBias + 62));  // 2^62 + 0.5
+  values.push_back(fields(kLeading | 3, kBias + 62));  // 2^62 + 1.5
   for (SoftwareExtended x : values) {
     SCOPED_TRACE(text_of(x));
     MpfrNumber a(kExtendedBits);
@@ -290,8 +290,7 @@ TEST(SoftwareEdges, RoundToWholeAndScalingAreThoseOfMpfr) {
       SCOPED_TRACE("* 2^" + std::to_string(n));
       flags = in_format(r, kExtendedEmin, kExtendedEmax,
                         [&](mpfr_ptr out) { return mpfr_mul_2si(out, a, n, MPFR_RNDN); });
-      expect_same(outcome_of([&] { return runtime::scale_by_two(x, n); }),
-                  {encoding_of(r), flags});
+      expect_same(outcome_of([&] { return runtime::scale_by_two(x, n); }), {encoding_of(r), flags});
     }
   }
 }
@@ -341,29 +340,31 @@ std::vector<SoftwareExtended> narrow_edges(int bits, int emin, int emax) {
   std::vector<SoftwareExtended> out;
   const int fraction = bits - 1;
   // m * 2^e as the format's fields, for m with its top bit at bit 63.
-  const auto value = [](std::uint64_t m, int e) { return fields(m, static_cast<unsigned>(e + kBias)); };
+  const auto value = [](std::uint64_t m, int e) {
+    return fields(m, static_cast<unsigned>(e + kBias));
+  };
   const std::uint64_t ones = ~std::uint64_t{0} << (64 - bits);  // `bits` leading ones
   const std::uint64_t half_step = std::uint64_t{1} << (63 - bits);
-  const int top = emax - 1;  // the largest value is ones * 2^top
-  out.push_back(value(ones, top));                              // the largest
-  out.push_back(value(ones | half_step, top));                  // its tie: overflows
-  out.push_back(value(ones | (half_step - 1), top));            // below the tie
-  out.push_back(value(ones | half_step | 1, top));              // above the tie
-  out.push_back(value(kLeading, top + 1));                      // the power that overflows
-  out.push_back(value(kLeading, emin - 1 + fraction));          // the smallest normal
-  out.push_back(value(kLeading | half_step, 0));                // 1 + half a step: even 1
-  out.push_back(value(kLeading | (3 * half_step), 0));          // 1 + 1.5 steps: up
-  out.push_back(value(kLeading, emin - 1));                     // the smallest subnormal
-  out.push_back(value(kLeading, emin - 2));                     // half of it: the even zero
-  out.push_back(value(kLeading | 1, emin - 2));                 // just above half: up
-  out.push_back(value(kLeading | kQuiet, emin - 1));            // 1.5 of it: the even 2
-  out.push_back(value(kLeading | kQuiet, emin));                // 3 of it, exact
-  out.push_back(value(kLeading, emin - 80));                    // far below: zero
-  out.push_back(value(0xABCDEF0123456789u, emin + 3));          // a subnormal, rounded
-  out.push_back(fields(1, 0));                                  // the Extended subnormals
+  const int top = emax - 1;                             // the largest value is ones * 2^top
+  out.push_back(value(ones, top));                      // the largest
+  out.push_back(value(ones | half_step, top));          // its tie: overflows
+  out.push_back(value(ones | (half_step - 1), top));    // below the tie
+  out.push_back(value(ones | half_step | 1, top));      // above the tie
+  out.push_back(value(kLeading, top + 1));              // the power that overflows
+  out.push_back(value(kLeading, emin - 1 + fraction));  // the smallest normal
+  out.push_back(value(kLeading | half_step, 0));        // 1 + half a step: even 1
+  out.push_back(value(kLeading | (3 * half_step), 0));  // 1 + 1.5 steps: up
+  out.push_back(value(kLeading, emin - 1));             // the smallest subnormal
+  out.push_back(value(kLeading, emin - 2));             // half of it: the even zero
+  out.push_back(value(kLeading | 1, emin - 2));         // just above half: up
+  out.push_back(value(kLeading | kQuiet, emin - 1));    // 1.5 of it: the even 2
+  out.push_back(value(kLeading | kQuiet, emin));        // 3 of it, exact
+  out.push_back(value(kLeading, emin - 80));            // far below: zero
+  out.push_back(value(0xABCDEF0123456789u, emin + 3));  // a subnormal, rounded
+  out.push_back(fields(1, 0));                          // the Extended subnormals
   out.push_back(fields(0, 0));
-  out.push_back(fields(kLeading, 0x7FFF));                      // the infinity
-  out.push_back(fields(~std::uint64_t{0}, 0x7FFE));             // Extended's largest
+  out.push_back(fields(kLeading, 0x7FFF));           // the infinity
+  out.push_back(fields(~std::uint64_t{0}, 0x7FFE));  // Extended's largest
   std::vector<SoftwareExtended> both;
   for (SoftwareExtended x : out) {
     both.push_back(x);
@@ -378,8 +379,8 @@ TEST(SoftwareConversions, StoresToSingleRoundOnceAsMpfrAtTwentyFourBits) {
   for (SoftwareExtended x : narrow_edges(24, -148, 128)) {
     SCOPED_TRACE(text_of(x));
     MpfrNumber rounded(24);
-    const Outcome wanted = reference_store(x, 24, test_support::kSingleEmin,
-                                           test_support::kSingleEmax, rounded);
+    const Outcome wanted =
+        reference_store(x, 24, test_support::kSingleEmin, test_support::kSingleEmax, rounded);
     SoftwareExtended::clear_flags();
     const float got = static_cast<float>(x);
     EXPECT_EQ(SoftwareExtended::raised_flags() & kFaults, wanted.flags);
@@ -410,9 +411,13 @@ TEST(SoftwareConversions, StoresToDoubleRoundOnceAsMpfrAtFiftyThreeBits) {
 }
 
 TEST(SoftwareConversions, LoadsOfSingleAndDoubleAreExact) {
-  std::vector<float> singles = {0.0f, 1.0f, 1.5f, std::numeric_limits<float>::denorm_min(),
+  std::vector<float> singles = {0.0f,
+                                1.0f,
+                                1.5f,
+                                std::numeric_limits<float>::denorm_min(),
                                 std::numeric_limits<float>::min(),
-                                std::numeric_limits<float>::max(), 0x1.fffffcp-127f,
+                                std::numeric_limits<float>::max(),
+                                0x1.fffffcp-127f,
                                 std::numeric_limits<float>::infinity()};
   for (float f : singles) {
     for (float v : {f, -f}) {
@@ -422,10 +427,13 @@ TEST(SoftwareConversions, LoadsOfSingleAndDoubleAreExact) {
       expect_same(outcome_of([&] { return SoftwareExtended(v); }), {encoding_of(x), 0});
     }
   }
-  std::vector<double> doubles = {0.0, 1.0, 0x1.fffffffffffffp-1,
+  std::vector<double> doubles = {0.0,
+                                 1.0,
+                                 0x1.fffffffffffffp-1,
                                  std::numeric_limits<double>::denorm_min(),
                                  std::numeric_limits<double>::min(),
-                                 std::numeric_limits<double>::max(), 0x1.123456789abcdp-1030,
+                                 std::numeric_limits<double>::max(),
+                                 0x1.123456789abcdp-1030,
                                  std::numeric_limits<double>::infinity()};
   for (double d : doubles) {
     for (double v : {d, -d}) {
@@ -484,7 +492,11 @@ TEST(SoftwareConversions, TruncationsToIntegersFitTheirWholeRange) {
 }
 
 TEST(SoftwareConversions, IntegersLoadExactlyTheSmallestIncluded) {
-  const long long integers[] = {0, 1, -1, 3, std::numeric_limits<int>::min(),
+  const long long integers[] = {0,
+                                1,
+                                -1,
+                                3,
+                                std::numeric_limits<int>::min(),
                                 std::numeric_limits<int>::max(),
                                 std::numeric_limits<long long>::min(),
                                 std::numeric_limits<long long>::max()};
@@ -522,7 +534,9 @@ TEST(SoftwareNotANumber, OperationsFollowTheUnitsRules) {
   const Case cases[] = {
       {"quiet + 1", kQuietNaN, kOne, {kQuietNaN, 0}},
       {"1 + quiet", kOne, kQuietNaN, {kQuietNaN, 0}},
-      {"signalling + 1", kSignallingNaN, kOne,
+      {"signalling + 1",
+       kSignallingNaN,
+       kOne,
        {fields(kSignallingNaN.significand() | kQuiet, 0x7FFF), kInvalid}},
       {"quiet + signalling", kQuietNaN, kSignallingNaN, {kQuietNaN, kInvalid}},
       {"quiet + larger quiet", kQuietNaN, kOtherQuietNaN, {kOtherQuietNaN, 0}},
