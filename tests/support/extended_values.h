@@ -84,6 +84,18 @@ inline runtime::Extended extended_of(mpfr_srcptr x) {
   return runtime::extended_from_fields(fields_of(x));
 }
 
+// Returns the value of a decimal or hexadecimal text ("1e4000", "0x1p-149")
+// rounded once to nearest into the format: for the values long double
+// cannot hold on every target.
+inline runtime::Extended extended_of_text(const char* text) {
+  mpfr_t x;
+  mpfr_init2(x, 64);
+  mpfr_set_str(x, text, 0, MPFR_RNDN);
+  const runtime::Extended value = extended_of(x);
+  mpfr_clear(x);
+  return value;
+}
+
 // Returns x unchanged, out of the compiler's sight, so that an operation on
 // it is done when the program runs and raises its flags then.
 inline runtime::Extended unseen(runtime::Extended x) {
