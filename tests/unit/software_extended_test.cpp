@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <bit>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -427,14 +429,14 @@ TEST(SoftwareConversions, LoadsOfSingleAndDoubleAreExact) {
       expect_same(outcome_of([&] { return SoftwareExtended(v); }), {encoding_of(x), 0});
     }
   }
-  std::vector<double> doubles = {0.0,
-                                 1.0,
-                                 0x1.fffffffffffffp-1,
-                                 std::numeric_limits<double>::denorm_min(),
-                                 std::numeric_limits<double>::min(),
-                                 std::numeric_limits<double>::max(),
-                                 0x1.123456789abcdp-1030,
-                                 std::numeric_limits<double>::infinity()};
+  // As bits: 0, 1, the largest below 1, the smallest subnormal, the
+  // smallest normal, the largest, a subnormal with many bits, the infinity.
+  std::vector<double> doubles;
+  for (std::uint64_t bits : std::initializer_list<std::uint64_t>{
+           0x0000000000000000u, 0x3FF0000000000000u, 0x3FEFFFFFFFFFFFFFu, 0x0000000000000001u,
+           0x0010000000000000u, 0x7FEFFFFFFFFFFFFFu, 0x0001234567890ABCu, 0x7FF0000000000000u}) {
+    doubles.push_back(std::bit_cast<double>(bits));
+  }
   for (double d : doubles) {
     for (double v : {d, -d}) {
       SCOPED_TRACE(std::to_string(v));
