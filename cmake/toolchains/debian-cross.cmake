@@ -10,8 +10,7 @@
 #   CMAKE_SYSTEM_PROCESSOR    the processor (arm, aarch64, ...)
 #   BOBTALE_TARGET_QEMU       qemu-user's program for the target, if any
 # Programs run during the build and the tests (CMAKE_CROSSCOMPILING_EMULATOR)
-# run under qemu-user when it is installed, with the cross compiler's C
-# library (/usr/<triplet>).
+# run under qemu-user when it is installed.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${BOBTALE_TARGET_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${BOBTALE_TARGET_TRIPLET}-g++)
@@ -48,6 +47,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 if(BOBTALE_TARGET_QEMU)
   find_program(BOBTALE_QEMU ${BOBTALE_TARGET_QEMU})
   if(BOBTALE_QEMU)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${BOBTALE_QEMU} -L /usr/${BOBTALE_TARGET_TRIPLET})
+    # The target's C library from multiarch where it is installed (qemu then
+    # needs no prefix, which would also redirect every path the program
+    # opens), else the cross compiler's.
+    if(EXISTS /lib/${BOBTALE_TARGET_MULTIARCH}/libc.so.6)
+      set(CMAKE_CROSSCOMPILING_EMULATOR ${BOBTALE_QEMU})
+    else()
+      set(CMAKE_CROSSCOMPILING_EMULATOR ${BOBTALE_QEMU} -L /usr/${BOBTALE_TARGET_TRIPLET})
+    endif()
   endif()
 endif()
