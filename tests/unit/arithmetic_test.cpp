@@ -47,12 +47,14 @@ std::uint16_t x87_control_word() {
 // Loads an x87 control word.
 void load_x87_control_word(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
 
+#if defined(__SSE__)
 // Returns the SSE control and status register.
 unsigned sse_control() {
   unsigned word = 0;
   asm volatile("stmxcsr %0" : "=m"(word));
   return word;
 }
+#endif
 #endif
 
 // Returns the error that check_arithmetic raises at `location`, or number 0
@@ -81,9 +83,12 @@ TEST_F(ArithmeticTest, ModeIsSixtyFourBitsToNearestWithExceptionsMasked) {
   runtime::set_arithmetic_mode();
 #if defined(__x86_64__) || defined(__i386__)
   const std::uint16_t word = x87_control_word();
-  EXPECT_EQ(word & 0x3F, 0x3F);                // every exception masked
-  EXPECT_EQ((word >> 8) & 3, 3);               // 64-bit significand
-  EXPECT_EQ((word >> 10) & 3, 0);              // to nearest
+  EXPECT_EQ(word & 0x3F, 0x3F);    // every exception masked
+  EXPECT_EQ((word >> 8) & 3, 3);   // 64-bit significand
+  EXPECT_EQ((word >> 10) & 3, 0);  // to nearest
+#endif
+#if defined(__SSE__)
+  // Where the program uses SSE (amd64; the i386 baseline has none).
   EXPECT_EQ(sse_control() & 0xFFFF, 0x1F80u);  // masked, to nearest, no flag, no flush to zero
 #endif
   EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
