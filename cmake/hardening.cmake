@@ -8,7 +8,7 @@
 #   control flow     -fcf-protection (x86)
 #   fortify          -D_FORTIFY_SOURCE=2 where optimised and not defined yet
 #   format           -Wformat -Werror=format-security
-#   PIE              -fPIE, -pie
+#   PIE              -fPIE; -fPIE -pie at the link
 #   RELRO, now       -Wl,-z,relro -Wl,-z,now
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
@@ -49,7 +49,9 @@ function(bobtale_harden)
   endif()
   if(NOT compile MATCHES "-f(no-)?(pie|PIE|pic|PIC)" AND NOT link MATCHES "-(no-)?pie")
     add_compile_options(-fPIE)
-    add_link_options(-pie)
+    # The link is given the compile's flag too, as the distribution's build
+    # log checks (blhc) want every -pie with its -fPIE.
+    add_link_options(-fPIE -pie)
   endif()
   if(NOT link MATCHES "relro")
     add_link_options(LINKER:-z,relro)

@@ -26,11 +26,15 @@ termios crash_modes{};
 constexpr char kResetString[] = "\x18\x1b[0m\x1b[?25h";
 
 // The signals whose default action ends the process, without the crash
-// signals: they restore the terminal and end with 128 + their number.
+// signals: they restore the terminal and end with 128 + their number. A
+// signal the platform lacks (SIGSTKFLT on mips) is simply not among them.
 // clang-format off
 constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGINT,    SIGQUIT, SIGTRAP, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
-    SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
+    SIGHUP,  SIGINT,  SIGQUIT, SIGTRAP, SIGUSR1, SIGUSR2, SIGPIPE,   SIGALRM,
+    SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
 };
 // clang-format on
 

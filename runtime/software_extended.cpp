@@ -3,7 +3,11 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include <bit>
 #include <cfloat>
+#include <climits>
+#include <compare>
+#include <cstddef>
 #include <cstring>
 
 namespace runtime {
@@ -24,7 +28,6 @@ constexpr SoftwareExtended kIndefinite = SoftwareExtended::from_fields(0xC000000
 constexpr mpfr_prec_t kBits = 64;
 constexpr mpfr_exp_t kEmin = -16444;
 constexpr mpfr_exp_t kEmax = 16384;
-constexpr int kLimbCount = (64 + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS;
 
 unsigned the_flags = 0;
 
@@ -80,104 +83,149 @@ SoftwareExtended special_result(SoftwareExtended a, Kind ka, SoftwareExtended b,
   return quieted(negative(a) ? b : a);
 }
 
-// The MPFR state of the thread (exponent range and flags), set to the
-// format's range while one operation runs and restored after it.
-class FormatScope {
+// The exponent range of MPFR for the thread, made wide enough for every
+// exact or 64-bit result of the format's operands while one operation runs:
+// left as it is when it is wide enough (MPFR's default range is), else
+// widened and restored after.
+class WideRange {
  public:
-  FormatScope(mpfr_exp_t emin, mpfr_exp_t emax)
-      : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()), flags_(mpfr_flags_save()) {
+  WideRange() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
+    narrow_ = emin_ > kWideEmin || emax_ < kWideEmax;
+    if (narrow_) {
+      mpfr_set_emin(mpfr_get_emin_min());
+      mpfr_set_emax(mpfr_get_emax_max());
+    }
+  }
+  ~WideRange() {
+    if (narrow_) {
+      mpfr_set_emin(emin_);
+      mpfr_set_emax(emax_);
+    }
+  }
+  WideRange(const WideRange&) = delete;
+  WideRange& operator=(const WideRange&) = delete;
+
+ private:
+  // A product or quotient of two finite values of the format lies within
+  // 2^-32829 and 2^32829.
+  static constexpr mpfr_exp_t kWideEmin = 2 * kEmin - kBits;
+  static constexpr mpfr_exp_t kWideEmax = 2 * kEmax + kBits;
+  mpfr_exp_t emin_;
+  mpfr_exp_t emax_;
+  bool narrow_ = false;
+};
+
+// MPFR's exponent range set to a format's while a result is brought into it,
+// and restored after.
+class FormatRange {
+ public:
+  FormatRange(mpfr_exp_t emin, mpfr_exp_t emax) : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
     mpfr_set_emin(emin);
     mpfr_set_emax(emax);
-    mpfr_clear_flags();
   }
-  ~FormatScope() {
+  ~FormatRange() {
     mpfr_set_emin(emin_);
     mpfr_set_emax(emax_);
-    mpfr_flags_restore(flags_, MPFR_FLAGS_ALL);
   }
-  FormatScope(const FormatScope&) = delete;
-  FormatScope& operator=(const FormatScope&) = delete;
-
-  // Records the faults of the operation as the software unit's flags.
-  static void note_flags() {
-    if (mpfr_nanflag_p()) the_flags |= kSoftwareInvalid;
-    if (mpfr_divby0_p()) the_flags |= kSoftwareDivideByZero;
-    if (mpfr_overflow_p()) the_flags |= kSoftwareOverflow;
-  }
+  FormatRange(const FormatRange&) = delete;
+  FormatRange& operator=(const FormatRange&) = delete;
 
  private:
   mpfr_exp_t emin_;
   mpfr_exp_t emax_;
-  mpfr_flags_t flags_;
 };
+
+// The significand of a regular MPFR number of at most 64 bits as an integer
+// with its leading bit at the number's precision (|x| = significand *
+// 2^(exponent - precision)), read through MPFR's and GMP's own conversions,
+// which depend on no limb width or byte order.
+std::uint64_t significand_of(mpfr_srcptr x) {
+  struct Integer {
+    Integer() { mpz_init2(z, kBits); }
+    ~Integer() { mpz_clear(z); }
+    Integer(const Integer&) = delete;
+    Integer& operator=(const Integer&) = delete;
+    mpz_t z;
+  };
+  static Integer integer;
+  mpfr_get_z_2exp(integer.z, x);
+  // One 64-bit word in the machine's byte order.
+  std::uint64_t significand = 0;
+  mpz_export(&significand, nullptr, -1, sizeof significand, 0, 0, integer.z);
+  return significand;
+}
 
 // A 64-bit MPFR number whose significand lives here (no allocation).
 class Number {
  public:
-  Number() { mpfr_custom_init_set(value_, MPFR_ZERO_KIND, 0, kBits, limbs_); }
-  // A zero, an infinity or a finite value (subnormals normalised).
-  explicit Number(SoftwareExtended x) {
-    const int sign = negative(x) ? -1 : 1;
+  explicit Number(mpfr_prec_t bits = kBits) {
+    mpfr_custom_init_set(value_, MPFR_ZERO_KIND, 0, bits, storage_);
+  }
+  // A zero, an infinity or a finite value (subnormals normalised), exactly.
+  explicit Number(SoftwareExtended x) : Number() {
     const Kind k = kind_of(x);
-    if (k == Kind::kZero) {
-      mpfr_custom_init_set(value_, sign * MPFR_ZERO_KIND, 0, kBits, limbs_);
-    } else if (k == Kind::kInfinity) {
-      mpfr_custom_init_set(value_, sign * MPFR_INF_KIND, 0, kBits, limbs_);
-    } else {
+    if (k == Kind::kInfinity) {
+      mpfr_set_inf(value_, negative(x) ? -1 : 1);
+    } else if (k == Kind::kFinite) {
       // value = s * 2^(e - bias - 63), with exponent 0 read as 1.
-      int e = biased_exponent(x);
-      if (e == 0) e = 1;
-      std::uint64_t s = x.significand();
-      const int shift = std::countl_zero(s);
-      s <<= shift;
-      for (int i = 0; i < kLimbCount; ++i) {
-        limbs_[i] = static_cast<mp_limb_t>(s >> (GMP_NUMB_BITS * i));
-      }
-      mpfr_custom_init_set(value_, sign * MPFR_REGULAR_KIND, e - kBias + 1 - shift, kBits, limbs_);
+      const int e = biased_exponent(x) == 0 ? 1 : biased_exponent(x);
+      mpfr_set_uj_2exp(value_, x.significand(), e - kBias - 63, MPFR_RNDN);
     }
+    if (negative(x)) mpfr_setsign(value_, value_, 1, MPFR_RNDN);
   }
   Number(const Number&) = delete;
   Number& operator=(const Number&) = delete;
 
   mpfr_ptr get() { return value_; }
 
-  // The fields of a value rounded to the format (a not-a-number result
-  // gives the indefinite).
-  SoftwareExtended fields() {
-    const int kind = mpfr_custom_get_kind(value_);
+  // The fields of the value, a 64-bit result of an operation done in a wide
+  // range with the ternary value `ternary`, rounded to the format: once more
+  // when it is subnormal, to the infinity when it is too large (the
+  // overflow flag). A not-a-number result is the indefinite with the
+  // invalid flag.
+  SoftwareExtended fields(int ternary) {
     const std::uint16_t sign = mpfr_signbit(value_) != 0 ? kSignBit : 0;
-    if (kind == MPFR_NAN_KIND) return kIndefinite;
-    if (kind == MPFR_ZERO_KIND || kind == -MPFR_ZERO_KIND) {
-      return SoftwareExtended::from_fields(0, sign);
+    if (mpfr_nan_p(value_)) {
+      the_flags |= kSoftwareInvalid;
+      return kIndefinite;
     }
-    if (kind == MPFR_INF_KIND || kind == -MPFR_INF_KIND) {
+    if (mpfr_zero_p(value_)) return SoftwareExtended::from_fields(0, sign);
+    if (mpfr_regular_p(value_)) {
+      if (mpfr_get_exp(value_) > kEmax) {
+        the_flags |= kSoftwareOverflow;
+        mpfr_set_inf(value_, sign != 0 ? -1 : 1);
+      } else if (mpfr_get_exp(value_) < kEmin + kBits - 1) {
+        // Below the smallest normal value: rounded to the subnormals.
+        FormatRange range(kEmin, kEmax);
+        ternary = mpfr_check_range(value_, ternary, MPFR_RNDN);
+        mpfr_subnormalize(value_, ternary, MPFR_RNDN);
+        if (mpfr_zero_p(value_)) return SoftwareExtended::from_fields(0, sign);
+      }
+    }
+    if (mpfr_inf_p(value_)) {
       return SoftwareExtended::from_fields(kLeadingBit, static_cast<std::uint16_t>(sign | 0x7FFF));
     }
-    const mp_limb_t* limbs = static_cast<const mp_limb_t*>(mpfr_custom_get_significand(value_));
-    std::uint64_t s = 0;
-    for (int i = 0; i < kLimbCount; ++i) {
-      s |= static_cast<std::uint64_t>(limbs[i]) << (GMP_NUMB_BITS * i);
-    }
-    const long e = static_cast<long>(mpfr_custom_get_exp(value_)) - 1 + kBias;
+    const std::uint64_t s = significand_of(value_);
+    const long e = static_cast<long>(mpfr_get_exp(value_)) - 1 + kBias;
     if (e >= 1) return SoftwareExtended::from_fields(s, static_cast<std::uint16_t>(sign | e));
     return SoftwareExtended::from_fields(s >> (1 - e), sign);  // subnormal: exact
   }
 
  private:
-  mp_limb_t limbs_[kLimbCount];
+  alignas(mp_limb_t) unsigned char storage_[mpfr_custom_get_size(kBits)];
   mpfr_t value_;
 };
 
-// Runs op(result, a[, b]) at 64 bits in the format's range with
-// subnormals, and returns the rounded result.
+// Runs op(result) at 64 bits in the wide range the caller holds, and
+// returns the result rounded to the format. An infinite result of finite
+// operands raises `infinite_from_finite` (a division by zero; a scaling
+// beyond even the wide range).
 template <typename Operation>
-SoftwareExtended rounded(Operation operation) {
-  FormatScope scope(kEmin, kEmax);
+SoftwareExtended rounded(bool finite_operands, unsigned infinite_from_finite, Operation operation) {
   Number result;
   const int ternary = operation(result.get());
-  mpfr_subnormalize(result.get(), ternary, MPFR_RNDN);
-  FormatScope::note_flags();
-  return result.fields();
+  if (finite_operands && mpfr_inf_p(result.get())) the_flags |= infinite_from_finite;
+  return result.fields(ternary);
 }
 
 using Binary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
@@ -188,9 +236,11 @@ SoftwareExtended binary(SoftwareExtended a, SoftwareExtended b, Binary operation
   if (is_nan_kind(ka) || is_nan_kind(kb) || ka == Kind::kUnsupported || kb == Kind::kUnsupported) {
     return special_result(a, ka, b, kb);
   }
+  WideRange range;
   Number x(a);
   Number y(b);
-  return rounded([&](mpfr_ptr r) { return operation(r, x.get(), y.get(), MPFR_RNDN); });
+  return rounded(ka != Kind::kInfinity && kb != Kind::kInfinity, kSoftwareDivideByZero,
+                 [&](mpfr_ptr r) { return operation(r, x.get(), y.get(), MPFR_RNDN); });
 }
 
 // A value of a narrower binary format as its fields: sign, biased exponent,
@@ -225,9 +275,26 @@ SoftwareExtended load_narrow(bool sign, int biased, std::uint64_t fraction, Narr
       static_cast<std::uint16_t>(sign_bit | (biased - format.bias + kBias)));
 }
 
-// Rounds x once to the narrower format with its subnormals; returns the
-// fields as sign, biased exponent and fraction in one word.
-std::uint64_t store_narrow(SoftwareExtended x, NarrowFormat format) {
+// The value of a narrower format with the given fields (sign, biased
+// exponent, fraction in one word).
+template <typename Narrow>
+Narrow narrow_of(std::uint64_t fields) {
+  if constexpr (sizeof(Narrow) == sizeof(std::uint32_t)) {
+    const auto word = static_cast<std::uint32_t>(fields);
+    return std::bit_cast<Narrow>(word);
+  } else {
+    static_assert(sizeof(Narrow) == sizeof(std::uint64_t));
+    return std::bit_cast<Narrow>(fields);
+  }
+}
+
+// Rounds x once to the narrower format with its subnormals, as the x87
+// store does it; returns the fields as sign, biased exponent and fraction in
+// one word. The finite value is rounded by MPFR in the format's precision
+// and range, and then read exactly by MPFR's own conversion.
+template <typename Narrow>
+Narrow store_narrow(SoftwareExtended x, NarrowFormat format,
+                    Narrow (*read)(mpfr_srcptr, mpfr_rnd_t)) {
   const std::uint64_t sign_bit = std::uint64_t{1} << format.sign_shift;
   const std::uint64_t sign = negative(x) ? sign_bit : 0;
   const int exponent_shift = format.fraction_bits;
@@ -236,45 +303,34 @@ std::uint64_t store_narrow(SoftwareExtended x, NarrowFormat format) {
   const std::uint64_t fraction_mask = (std::uint64_t{1} << format.fraction_bits) - 1;
   const Kind k = kind_of(x);
   switch (k) {
-    case Kind::kZero: return sign;
-    case Kind::kInfinity: return sign | all_ones;
+    case Kind::kZero: return narrow_of<Narrow>(sign);
+    case Kind::kInfinity: return narrow_of<Narrow>(sign | all_ones);
     case Kind::kUnsupported:
       the_flags |= kSoftwareInvalid;
-      return sign_bit | all_ones | (std::uint64_t{1} << (format.fraction_bits - 1));
+      return narrow_of<Narrow>(sign_bit | all_ones |
+                               (std::uint64_t{1} << (format.fraction_bits - 1)));
     case Kind::kSignallingNaN:
     case Kind::kQuietNaN:
       if (k == Kind::kSignallingNaN) the_flags |= kSoftwareInvalid;
-      return sign | all_ones | (((x.significand() | kQuietBit) >> spare) & fraction_mask);
+      return narrow_of<Narrow>(sign | all_ones |
+                               (((x.significand() | kQuietBit) >> spare) & fraction_mask));
     case Kind::kFinite: break;
   }
-  // The narrower format in MPFR's terms.
-  const mpfr_exp_t emin = 2 - format.bias - format.fraction_bits;  // smallest subnormal 2^(emin-1)
-  const mpfr_exp_t emax = format.bias + 1;
+  WideRange wide_range;
   Number wide(x);
-  mp_limb_t limbs[kLimbCount];
-  mpfr_t narrow;
-  mpfr_custom_init_set(narrow, MPFR_ZERO_KIND, 0, format.fraction_bits + 1, limbs);
+  Number narrow(format.fraction_bits + 1);
   {
-    FormatScope scope(emin, emax);
-    int ternary = mpfr_set(narrow, wide.get(), MPFR_RNDN);
-    ternary = mpfr_check_range(narrow, ternary, MPFR_RNDN);
-    mpfr_subnormalize(narrow, ternary, MPFR_RNDN);
-    FormatScope::note_flags();
+    // The narrower format in MPFR's terms: the smallest subnormal is
+    // 2^(emin - 1), the largest finite value below 2^emax.
+    FormatRange range(2 - format.bias - format.fraction_bits, format.bias + 1);
+    int ternary = mpfr_set(narrow.get(), wide.get(), MPFR_RNDN);
+    ternary = mpfr_check_range(narrow.get(), ternary, MPFR_RNDN);
+    mpfr_subnormalize(narrow.get(), ternary, MPFR_RNDN);
   }
-  const int kind = mpfr_custom_get_kind(narrow);
-  if (kind == MPFR_ZERO_KIND || kind == -MPFR_ZERO_KIND) return sign;
-  if (kind == MPFR_INF_KIND || kind == -MPFR_INF_KIND) return sign | all_ones;
-  std::uint64_t s = 0;
-  const mp_limb_t* significand = static_cast<const mp_limb_t*>(mpfr_custom_get_significand(narrow));
-  for (int i = 0; i < kLimbCount; ++i) {
-    s |= static_cast<std::uint64_t>(significand[i]) << (GMP_NUMB_BITS * i);
-  }
-  s >>= 63 - format.fraction_bits;  // the leading bit at bit fraction_bits
-  const long biased = static_cast<long>(mpfr_custom_get_exp(narrow)) - 1 + format.bias;
-  if (biased >= 1) {
-    return sign | (static_cast<std::uint64_t>(biased) << exponent_shift) | (s & fraction_mask);
-  }
-  return sign | (s >> (1 - biased));  // subnormal: exact after subnormalize
+  if (mpfr_inf_p(narrow.get())) the_flags |= kSoftwareOverflow;
+  // A value of the narrower format (a zero or infinity with its sign):
+  // converted exactly.
+  return read(narrow.get(), MPFR_RNDN);
 }
 
 // Truncates toward zero to a signed integer of `bits` bits.
@@ -315,9 +371,28 @@ int compare(SoftwareExtended a, SoftwareExtended b, bool signal_quiet) {
     }
     return 2;
   }
-  Number x(a);
-  Number y(b);
-  return mpfr_cmp(x.get(), y.get());
+  // Exact, from the fields: the magnitudes as (exponent, significand) with
+  // the leading bit at bit 63, then the signs.
+  struct Magnitude {
+    int exponent;
+    std::uint64_t significand;
+    auto operator<=>(const Magnitude&) const = default;
+  };
+  const auto magnitude = [](SoftwareExtended x, Kind k) {
+    if (k == Kind::kZero) return Magnitude{INT_MIN, 0};
+    if (k == Kind::kInfinity) return Magnitude{INT_MAX, 0};
+    const int shift = std::countl_zero(x.significand());
+    const int e = biased_exponent(x) == 0 ? 1 : biased_exponent(x);
+    return Magnitude{e - shift, x.significand() << shift};
+  };
+  const Magnitude ma = magnitude(a, ka);
+  const Magnitude mb = magnitude(b, kb);
+  if (ka == Kind::kZero && kb == Kind::kZero) return 0;  // +0 == -0
+  const int sa = ka == Kind::kZero ? 0 : (negative(a) ? -1 : 1);
+  const int sb = kb == Kind::kZero ? 0 : (negative(b) ? -1 : 1);
+  if (sa != sb) return sa < sb ? -1 : 1;
+  const int order = ma < mb ? -1 : (ma == mb ? 0 : 1);
+  return sa < 0 ? -order : order;
 }
 
 }  // namespace
@@ -337,7 +412,7 @@ SoftwareExtended::SoftwareExtended(double value) {
 }
 
 SoftwareExtended::SoftwareExtended(long double value) {
-#if LDBL_MANT_DIG == 64
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
   // The same format: the fields as stored (x86 little-endian layout).
   unsigned char bytes[sizeof value];
   std::memcpy(bytes, &value, sizeof value);
@@ -348,26 +423,17 @@ SoftwareExtended::SoftwareExtended(long double value) {
     *this = kIndefinite;
     return;
   }
-  *this = rounded([&](mpfr_ptr r) { return mpfr_set_ld(r, value, MPFR_RNDN); });
+  WideRange range;
+  *this = rounded(false, 0, [&](mpfr_ptr r) { return mpfr_set_ld(r, value, MPFR_RNDN); });
 #endif
 }
 
-SoftwareExtended::operator float() const {
-  const std::uint32_t bits = static_cast<std::uint32_t>(store_narrow(*this, kFloat));
-  float value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
+SoftwareExtended::operator float() const { return store_narrow(*this, kFloat, mpfr_get_flt); }
 
-SoftwareExtended::operator double() const {
-  const std::uint64_t bits = store_narrow(*this, kDouble);
-  double value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
+SoftwareExtended::operator double() const { return store_narrow(*this, kDouble, mpfr_get_d); }
 
 SoftwareExtended::operator long double() const {
-#if LDBL_MANT_DIG == 64
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
   unsigned char bytes[sizeof(long double)] = {};
   std::memcpy(bytes, &significand_, 8);
   std::memcpy(bytes + 8, &sign_exponent_, 2);
@@ -380,6 +446,7 @@ SoftwareExtended::operator long double() const {
     return negative(*this) ? -std::numeric_limits<long double>::quiet_NaN()
                            : std::numeric_limits<long double>::quiet_NaN();
   }
+  WideRange range;
   Number x(*this);
   return mpfr_get_ld(x.get(), MPFR_RNDN);
 #endif
@@ -414,15 +481,18 @@ void SoftwareExtended::clear_flags() { the_flags = 0; }
 SoftwareExtended round_to_whole(SoftwareExtended x) {
   const Kind k = kind_of(x);
   if (is_nan_kind(k) || k == Kind::kUnsupported) return special_result(x, k);
+  WideRange range;
   Number a(x);
-  return rounded([&](mpfr_ptr r) { return mpfr_rint(r, a.get(), MPFR_RNDN); });
+  return rounded(false, 0, [&](mpfr_ptr r) { return mpfr_rint(r, a.get(), MPFR_RNDN); });
 }
 
 SoftwareExtended scale_by_two(SoftwareExtended x, int n) {
   const Kind k = kind_of(x);
   if (is_nan_kind(k) || k == Kind::kUnsupported) return special_result(x, k);
+  WideRange range;
   Number a(x);
-  return rounded([&](mpfr_ptr r) { return mpfr_mul_2si(r, a.get(), n, MPFR_RNDN); });
+  return rounded(k == Kind::kFinite, kSoftwareOverflow,
+                 [&](mpfr_ptr r) { return mpfr_mul_2si(r, a.get(), n, MPFR_RNDN); });
 }
 
 }  // namespace runtime

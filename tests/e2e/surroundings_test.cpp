@@ -64,31 +64,36 @@ TEST_P(EndingSignal, RestoresTheTerminalAndEndsWith128PlusTheSignal) {
       shows(session, c.at_result_page ? result_page(kValuesFor3Point7Mhz) : intro_page("12")));
 }
 
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         testing::Values(SignalCase{"TermAtResult", SIGTERM, true},
-                                         SignalCase{"HupAtEntry", SIGHUP, false},
-                                         SignalCase{"IntAtEntry", SIGINT, false},
-                                         SignalCase{"QuitAtResult", SIGQUIT, true},
-                                         // Every other signal whose default action ends a process.
-                                         SignalCase{"Usr1AtResult", SIGUSR1, true},
-                                         SignalCase{"Usr2AtEntry", SIGUSR2, false},
-                                         SignalCase{"AlrmAtResult", SIGALRM, true},
-                                         SignalCase{"XcpuAtResult", SIGXCPU, true},
-                                         SignalCase{"XfszAtResult", SIGXFSZ, true},
-                                         SignalCase{"VtalrmAtResult", SIGVTALRM, true},
-                                         SignalCase{"ProfAtResult", SIGPROF, true},
-                                         SignalCase{"PwrAtResult", SIGPWR, true},
-                                         SignalCase{"SysAtResult", SIGSYS, true},
-                                         SignalCase{"TrapAtEntry", SIGTRAP, false},
-                                         SignalCase{"StkfltAtResult", SIGSTKFLT, true},
-                                         SignalCase{"IoAtResult", SIGIO, true},
-                                         SignalCase{"PipeAtResult", SIGPIPE, true},
-                                         SignalCase{"RtminAtResult", SIGRTMIN, true},
-                                         SignalCase{"RtmaxMinusOneAtResult", SIGRTMAX - 1, true},
-                                         SignalCase{"RtmaxAtEntry", SIGRTMAX, false}),
+// The signals whose default action ends the process, where the platform has
+// them.
+const SignalCase kEndingSignalCases[] = {
+    SignalCase{"TermAtResult", SIGTERM, true},
+    SignalCase{"HupAtEntry", SIGHUP, false},
+    SignalCase{"IntAtEntry", SIGINT, false},
+    SignalCase{"QuitAtResult", SIGQUIT, true},
+    // Every other signal whose default action ends a process.
+    SignalCase{"Usr1AtResult", SIGUSR1, true},
+    SignalCase{"Usr2AtEntry", SIGUSR2, false},
+    SignalCase{"AlrmAtResult", SIGALRM, true},
+    SignalCase{"XcpuAtResult", SIGXCPU, true},
+    SignalCase{"XfszAtResult", SIGXFSZ, true},
+    SignalCase{"VtalrmAtResult", SIGVTALRM, true},
+    SignalCase{"ProfAtResult", SIGPROF, true},
+    SignalCase{"PwrAtResult", SIGPWR, true},
+    SignalCase{"SysAtResult", SIGSYS, true},
+    SignalCase{"TrapAtEntry", SIGTRAP, false},
+#ifdef SIGSTKFLT  // not on every architecture
+    SignalCase{"StkfltAtResult", SIGSTKFLT, true},
+#endif
+    SignalCase{"IoAtResult", SIGIO, true},
+    SignalCase{"PipeAtResult", SIGPIPE, true},
+    SignalCase{"RtminAtResult", SIGRTMIN, true},
+    SignalCase{"RtmaxMinusOneAtResult", SIGRTMAX - 1, true},
+    SignalCase{"RtmaxAtEntry", SIGRTMAX, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(kEndingSignalCases),
                          test_support::named_by(&SignalCase::name));
-// clang-format on
 
 TEST(HangUp, ClosingTheTerminalWhileTheProgramWaitsEndsIt) {
   for (bool at_result : {false, true}) {

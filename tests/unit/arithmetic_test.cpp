@@ -25,6 +25,7 @@ namespace {
 
 using runtime::Extended;
 using runtime::Single;
+using test_support::extended_of_text;
 using test_support::keep;
 using test_support::RaisedRunTimeError;
 using test_support::shown_row;
@@ -46,12 +47,14 @@ std::uint16_t x87_control_word() {
 // Loads an x87 control word.
 void load_x87_control_word(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
 
+#if defined(__SSE__)
 // Returns the SSE control and status register.
 unsigned sse_control() {
   unsigned word = 0;
   asm volatile("stmxcsr %0" : "=m"(word));
   return word;
 }
+#endif
 #endif
 
 // Returns the error that check_arithmetic raises at `location`, or number 0
@@ -80,9 +83,12 @@ TEST_F(ArithmeticTest, ModeIsSixtyFourBitsToNearestWithExceptionsMasked) {
   runtime::set_arithmetic_mode();
 #if defined(__x86_64__) || defined(__i386__)
   const std::uint16_t word = x87_control_word();
-  EXPECT_EQ(word & 0x3F, 0x3F);                // every exception masked
-  EXPECT_EQ((word >> 8) & 3, 3);               // 64-bit significand
-  EXPECT_EQ((word >> 10) & 3, 0);              // to nearest
+  EXPECT_EQ(word & 0x3F, 0x3F);    // every exception masked
+  EXPECT_EQ((word >> 8) & 3, 3);   // 64-bit significand
+  EXPECT_EQ((word >> 10) & 3, 0);  // to nearest
+#endif
+#if defined(__SSE__)
+  // Where the program uses SSE (amd64; the i386 baseline has none).
   EXPECT_EQ(sse_control() & 0xFFFF, 0x1F80u);  // masked, to nearest, no flag, no flush to zero
 #endif
   EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
@@ -128,19 +134,19 @@ TEST_F(ArithmeticTest, ClassificationOfFaults) {
       {"round signalling NaN", [] {
          return runtime::round_to_integer(std::numeric_limits<Extended>::signaling_NaN());
        }, 5},
-      {"round 1e4000", [] { return runtime::round_to_integer(1e4000L); }, 0},
-      {"store 1e39", [] { return static_cast<Extended>(runtime::store_single(1e39L)); }, 6, kInfinity},
-      {"store -1e39", [] { return static_cast<Extended>(runtime::store_single(-1e39L)); }, 6, -kInfinity},
-      {"store the largest Single", [] { return static_cast<Extended>(runtime::store_single(0x1p128L - 0x1p104L)); }, 0},
+      {"round 1e4000", [] { return runtime::round_to_integer(extended_of_text("1e4000")); }, 0},
+      {"store 1e39", [] { return static_cast<Extended>(runtime::store_single(extended_of_text("1e39"))); }, 6, kInfinity},
+      {"store -1e39", [] { return static_cast<Extended>(runtime::store_single(extended_of_text("-1e39"))); }, 6, -kInfinity},
+      {"store the largest Single", [] { return static_cast<Extended>(runtime::store_single(extended_of_text("0xffffffp104"))); }, 0},
       // The midpoint above the largest Single rounds to even, that is up: overflow.
-      {"store 2^128 - 2^103", [] { return static_cast<Extended>(runtime::store_single(0x1p128L - 0x1p103L)); }, 6},
+      {"store 2^128 - 2^103", [] { return static_cast<Extended>(runtime::store_single(extended_of_text("0x1ffffffp103"))); }, 6},
       {"store just below that", [] {
-         return static_cast<Extended>(runtime::store_single(0x1p128L - 0x1p103L - 0x1p64L));
+         return static_cast<Extended>(runtime::store_single(extended_of_text("0xffffff7fffffffffp64")));
        }, 0, std::numeric_limits<Single>::max()},
       // Below half the smallest subnormal: zero of the same sign, no fault.
-      {"store 1e-46", [] { return static_cast<Extended>(runtime::store_single(1e-46L)); }, 0, 0.0L},
-      {"store -1e-46", [] { return static_cast<Extended>(runtime::store_single(-1e-46L)); }, 0, -0.0L},
-      {"store 1e-45", [] { return static_cast<Extended>(runtime::store_single(1e-45L)); }, 0, 0x1p-149L},
+      {"store 1e-46", [] { return static_cast<Extended>(runtime::store_single(extended_of_text("1e-46"))); }, 0, 0.0L},
+      {"store -1e-46", [] { return static_cast<Extended>(runtime::store_single(extended_of_text("-1e-46"))); }, 0, -0.0L},
+      {"store 1e-45", [] { return static_cast<Extended>(runtime::store_single(extended_of_text("1e-45"))); }, 0, 0x1p-149L},
       {"store -0", [] { return static_cast<Extended>(runtime::store_single(-0.0L)); }, 0, -0.0L},
       {"store signalling NaN", [] {
          return static_cast<Extended>(runtime::store_single(std::numeric_limits<Extended>::signaling_NaN()));
@@ -167,9 +173,16 @@ TEST_F(ArithmeticTest, RoundToIntegerTiesToEven) {
     Extended value;
     Extended whole;
   };
-  const Row rows[] = {
-      {12.5L, 12},   {13.5L, 14},   {0.5L, 0},      {1.5L, 2},      {2.5L, 2},
-      {-12.5L, -12}, {-13.5L, -14}, {12.4999L, 12}, {12.5001L, 13}, {0x1p62L + 0.5L, 0x1p62L}};
+  const Row rows[] = {{12.5L, 12},
+                      {13.5L, 14},
+                      {0.5L, 0},
+                      {1.5L, 2},
+                      {2.5L, 2},
+                      {-12.5L, -12},
+                      {-13.5L, -14},
+                      {extended_of_text("12.4999"), 12},
+                      {extended_of_text("12.5001"), 13},
+                      {extended_of_text("0x4000000000000000.8"), extended_of_text("0x1p62")}};
   for (const Row& row : rows) {
     SCOPED_TRACE(static_cast<double>(row.value));
     EXPECT_EQ(runtime::round_to_integer(row.value), row.whole);

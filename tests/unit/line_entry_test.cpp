@@ -212,7 +212,7 @@ TEST(EntryAtTheEndOfInput, EntersTypedTextOnlyWhenTheInputEndedInOrder) {
 
 struct NumberFromLine {
   const char* typed;
-  long double value;
+  const char* value;  // decimal, rounded once to 64 bits
 };
 
 class NextEntryNumber : public ::testing::TestWithParam<NumberFromLine> {};
@@ -224,19 +224,19 @@ TEST_P(NextEntryNumber, TakesTheNumberAfterBlanks) {
   typed.copy(line.text, typed.size());
   line.length = static_cast<int>(typed.size());
   const runtime::Extended value = console::next_entry_number(line);
-  EXPECT_EQ(value, c.value) << '"' << c.typed << '"';
+  EXPECT_EQ(value, test_support::extended_of_text(c.value)) << '"' << c.typed << '"';
   EXPECT_FALSE(runtime::sign_bit(value)) << '"' << c.typed << '"';
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     TypedLines, NextEntryNumber,
-    ::testing::Values(NumberFromLine{"", 0}, NumberFromLine{"      ", 0}, NumberFromLine{"7", 7},
-                      NumberFromLine{"   7", 7}, NumberFromLine{"\t\n7", 7},
-                      NumberFromLine{"7 MHz", 7}, NumberFromLine{"7MHz", 7},
-                      NumberFromLine{"7DM", 0}, NumberFromLine{"MHz 7", 0}, NumberFromLine{"1,5", 1},
-                      NumberFromLine{"1 ,  5", 1}, NumberFromLine{"1.2.3", 1.2L},
-                      NumberFromLine{".5", 0.5L}, NumberFromLine{"5.", 5}),
+    ::testing::Values(NumberFromLine{"", "0"}, NumberFromLine{"      ", "0"}, NumberFromLine{"7", "7"},
+                      NumberFromLine{"   7", "7"}, NumberFromLine{"\t\n7", "7"},
+                      NumberFromLine{"7 MHz", "7"}, NumberFromLine{"7MHz", "7"},
+                      NumberFromLine{"7DM", "0"}, NumberFromLine{"MHz 7", "0"}, NumberFromLine{"1,5", "1"},
+                      NumberFromLine{"1 ,  5", "1"}, NumberFromLine{"1.2.3", "1.2"},
+                      NumberFromLine{".5", "0.5"}, NumberFromLine{"5.", "5"}),
     test_support::named_by(&NumberFromLine::typed));
 // clang-format on
 

@@ -125,7 +125,7 @@ TEST_F(NumberDisplayTest, BoundaryOfPointForm) {
   EXPECT_EQ(text_of(test_support::extended_of(above)), " .1 ");
   // Just below 10^16, not a whole number: rounds up to 10^16 and shows as
   // the 17-digit whole number.
-  EXPECT_EQ(text_of(1e16L - 0.25L), " 10000000000000000 ");
+  EXPECT_EQ(text_of(test_support::extended_of_text("9999999999999999.75")), " 10000000000000000 ");
   EXPECT_EQ(text_of(1e16L - 2.0L), " 9999999999999998 ");
   EXPECT_EQ(text_of(1e16L + 2.0L), " 1E+016 ");
 }
