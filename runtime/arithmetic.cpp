@@ -6,7 +6,7 @@
 #include <cfenv>
 #endif
 
-#include "runtime/run_time_error.h"
+#include "runtime/fault_state.h"
 
 namespace runtime {
 
@@ -68,7 +68,8 @@ std::uint16_t classify(unsigned flags, Operation operation) {
 inline void note_faults(Operation operation) {
   const unsigned flags = raised_fault_flags();
   if (flags != 0) {
-    record_fault(classify(flags, operation));  // also sets the mode again, flags cleared
+    record_fault(classify(flags, operation));
+    set_arithmetic_mode();  // the mode again, the flags cleared
   }
 }
 

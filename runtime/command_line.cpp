@@ -3,7 +3,6 @@
 #include <getopt.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -220,21 +219,12 @@ int answer_command_line(const CommandLine& command, console::SystemCalls& calls)
   return kExitNormal;
 }
 
-CommandLine act_on_command_line(int argc, const char* const* argv) {
+CommandLine read_command_line(int argc, const char* const* argv) {
   // No argument: the calculator runs, and nothing is allocated before its
   // start-up checks, which report a memory too small to run in.
   if (argc <= 1) return CommandLine{};
-  CommandLine command = parse_command_line(
+  return parse_command_line(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
-  switch (command.action) {
-    case CommandAction::kRunProgram:
-    case CommandAction::kPrintPages:
-    case CommandAction::kPrintTable: return command;
-    case CommandAction::kPrintHelp:
-    case CommandAction::kPrintVersion:
-    case CommandAction::kReject: break;
-  }
-  std::exit(answer_command_line(command, console::real_system_calls()));
 }
 
 }  // namespace runtime

@@ -62,9 +62,8 @@ int write_status(console::SystemCalls& calls, console::WriteStatus status, int e
 // print_on_standard_output says.
 int answer_command_line(const CommandLine& command, console::SystemCalls& calls);
 
-// Reads main's arguments; returns them when they ask for the program or a
-// script form to run, otherwise prints the answer and ends the process with
-// its status.
-CommandLine act_on_command_line(int argc, const char* const* argv);
+// Reads main's arguments (the program's name first) by parse_command_line;
+// without arguments the calculator runs, and nothing is allocated.
+CommandLine read_command_line(int argc, const char* const* argv);
 
 }  // namespace runtime

@@ -6,9 +6,15 @@
 int main(int argc, char** argv) {
   // Without arguments the calculator's own start-up checks the memory.
   if (argc > 1) runtime::check_memory(runtime::kScriptFormsMemory);
-  const runtime::CommandLine command = runtime::act_on_command_line(argc, argv);
-  if (command.action != runtime::CommandAction::kRunProgram) {
-    return runtime::run_script_form(command, console::real_system_calls());
+  const runtime::CommandLine command = runtime::read_command_line(argc, argv);
+  switch (command.action) {
+    case runtime::CommandAction::kRunProgram: runtime::start_program();
+    case runtime::CommandAction::kPrintHelp:
+    case runtime::CommandAction::kPrintVersion:
+    case runtime::CommandAction::kReject:
+      return runtime::answer_command_line(command, console::real_system_calls());
+    case runtime::CommandAction::kPrintPages:
+    case runtime::CommandAction::kPrintTable:
+      return runtime::run_script_form(command, console::real_system_calls());
   }
-  runtime::start_program();
 }

@@ -8,28 +8,20 @@ namespace runtime {
 
 namespace {
 
-ErrorState the_error_state;
-
 ErrorEnd the_error_end = nullptr;
 
 }  // namespace
 
-ErrorState& error_state() { return the_error_state; }
-
 void reset_run_state() {
   set_arithmetic_mode();
-  the_error_state = ErrorState{};
-}
-
-void record_fault(std::uint16_t number) {
-  if (the_error_state.pending_error == 0) the_error_state.pending_error = number;
-  set_arithmetic_mode();
+  error_state() = ErrorState{};
 }
 
 void check_arithmetic(std::uint32_t location) {
-  if (the_error_state.pending_error == 0) return;
-  const std::uint16_t number = the_error_state.pending_error;
-  the_error_state.pending_error = 0;
+  ErrorState& state = error_state();
+  if (state.pending_error == 0) return;
+  const std::uint16_t number = state.pending_error;
+  state.pending_error = 0;
   raise_run_time_error(number, location);
 }
 
