@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "app/check_points.h"
-#include "runtime/run_time_error.h"
+#include "runtime/arithmetic/run_time_error.h"
 
 namespace app {
 

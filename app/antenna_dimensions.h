@@ -2,7 +2,7 @@
 // centimetres.
 #pragma once
 
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include "app/result_screen.h"
 #include "console/key_polling.h"
 #include "console/screen_text.h"
-#include "runtime/run_time_error.h"
+#include "runtime/arithmetic/run_time_error.h"
 
 namespace app {
 namespace {

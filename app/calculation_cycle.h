@@ -8,7 +8,7 @@
 #include "console/key_source.h"
 #include "console/line_entry.h"
 #include "console/text_screen.h"
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 
 namespace app {
 

@@ -8,7 +8,7 @@
 #include "app/result_screen.h"
 #include "console/number_syntax.h"
 #include "console/plain_page.h"
-#include "runtime/run_time_error.h"
+#include "runtime/arithmetic/run_time_error.h"
 
 namespace app {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "app/check_points.h"
 #include "console/number_display.h"
-#include "runtime/extended_format.h"
-#include "runtime/run_time_error.h"
+#include "runtime/arithmetic/extended_format.h"
+#include "runtime/arithmetic/run_time_error.h"
 
 namespace app {
 

@@ -9,7 +9,7 @@
 
 #include "console/number_display.h"
 #include "console/text_screen.h"
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 
 namespace app {
 

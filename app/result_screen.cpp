@@ -6,8 +6,8 @@
 #include "app/check_points.h"
 #include "app/intro_screen.h"
 #include "app/page_output.h"
-#include "runtime/arithmetic.h"
-#include "runtime/run_time_error.h"
+#include "runtime/arithmetic/arithmetic.h"
+#include "runtime/arithmetic/run_time_error.h"
 
 namespace app {
 namespace {

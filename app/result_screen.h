@@ -4,7 +4,7 @@
 
 #include "app/antenna_dimensions.h"
 #include "console/text_screen.h"
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 
 namespace app {
 

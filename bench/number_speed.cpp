@@ -18,7 +18,7 @@
 #include "app/antenna_dimensions.h"
 #include "console/number_display.h"
 #include "console/number_syntax.h"
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 
 namespace {
 

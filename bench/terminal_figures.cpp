@@ -33,7 +33,7 @@
 #include "app/result_screen.h"
 #include "console/screen_renderer.h"
 #include "console/text_screen.h"
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 #include "tests/support/program_pages.h"
 #include "tests/support/pty_session.h"
 

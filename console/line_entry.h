@@ -6,7 +6,7 @@
 
 #include "console/key_source.h"
 #include "console/text_screen.h"
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 
 namespace console {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "console/power_of_ten.h"
-#include "runtime/extended_format.h"
+#include "runtime/arithmetic/extended_format.h"
 
 namespace console {
 

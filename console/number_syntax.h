@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 
 namespace console {
 

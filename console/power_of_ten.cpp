@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "runtime/extended_format.h"
+#include "runtime/arithmetic/extended_format.h"
 
 namespace console {
 

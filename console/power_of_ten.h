@@ -3,7 +3,7 @@
 // the number syntax, so both scale by the same powers.
 #pragma once
 
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 
 namespace console {
 

@@ -19,7 +19,7 @@
 #include "runtime/end_decision.h"
 #include "runtime/error_report.h"
 #include "runtime/exit_status.h"
-#include "runtime/run_time_error.h"
+#include "runtime/arithmetic/run_time_error.h"
 #include "runtime/signal_policy.h"
 
 namespace runtime {

@@ -16,7 +16,7 @@
 #include "console/text_screen.h"
 #include "runtime/error_report.h"
 #include "runtime/exit_status.h"
-#include "runtime/run_time_error.h"
+#include "runtime/arithmetic/run_time_error.h"
 #include "runtime/shown_input.h"
 #include "runtime/version.h"
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/extended.h"
-#include "runtime/extended_format.h"
-#include "runtime/software_extended.h"
+#include "runtime/arithmetic/extended.h"
+#include "runtime/arithmetic/extended_format.h"
+#include "runtime/arithmetic/software_extended.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <ostream>
 
-#include "runtime/arithmetic.h"
-#include "runtime/extended_format.h"
+#include "runtime/arithmetic/arithmetic.h"
+#include "runtime/arithmetic/extended_format.h"
 
 namespace test_support {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "console/number_syntax.h"
-#include "runtime/arithmetic.h"
-#include "runtime/run_time_error.h"
+#include "runtime/arithmetic/arithmetic.h"
+#include "runtime/arithmetic/run_time_error.h"
 
 namespace test_support {
 

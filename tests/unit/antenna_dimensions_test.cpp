@@ -10,8 +10,8 @@
 
 #include "console/number_display.h"
 #include "console/number_syntax.h"
-#include "runtime/arithmetic.h"
-#include "runtime/run_time_error.h"
+#include "runtime/arithmetic/arithmetic.h"
+#include "runtime/arithmetic/run_time_error.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/typed_frequency.h"
 

@@ -1,6 +1,6 @@
 // The arithmetic mode, the recording of faults with their numbers, the
 // check points that act on them, and the report line of a run-time error.
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -15,7 +15,7 @@
 
 #include "console/text_screen.h"
 #include "runtime/error_report.h"
-#include "runtime/run_time_error.h"
+#include "runtime/arithmetic/run_time_error.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/extended_values.h"
 #include "tests/support/model_rows.h"

@@ -21,7 +21,7 @@
 #include "console/number_syntax.h"
 #include "console/plain_page.h"
 #include "console/text_screen.h"
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 #include "tests/support/case_names.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/mpfr_number.h"

@@ -13,7 +13,7 @@
 
 #include "app/page_output.h"
 #include "console/text_screen.h"
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/extended_values.h"
 #include "tests/support/mpfr_number.h"

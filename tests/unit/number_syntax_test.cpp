@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/arithmetic.h"
-#include "runtime/run_time_error.h"
+#include "runtime/arithmetic/arithmetic.h"
+#include "runtime/arithmetic/run_time_error.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/extended_values.h"
 #include "tests/support/mpfr_number.h"

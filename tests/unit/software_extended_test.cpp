@@ -6,7 +6,7 @@
 // the edges of their ranges; and the not-a-number rules of the x87 unit,
 // whose format this is. It runs on every target, so that the software form
 // is checked where there is no x87 unit to compare it with.
-#include "runtime/software_extended.h"
+#include "runtime/arithmetic/software_extended.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>

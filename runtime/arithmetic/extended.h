@@ -18,7 +18,7 @@
 #endif
 
 #if BOBTALE_SOFTWARE_EXTENDED
-#include "runtime/software_extended.h"
+#include "runtime/arithmetic/software_extended.h"
 #else
 #include <cfloat>
 #include <cmath>

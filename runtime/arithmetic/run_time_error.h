@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/fault_state.h"
+#include "runtime/arithmetic/fault_state.h"
 
 namespace runtime {
 

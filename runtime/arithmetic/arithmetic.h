@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <limits>
 
-#include "runtime/extended.h"
+#include "runtime/arithmetic/extended.h"
 
 namespace runtime {
 
-// Every intermediate result: the 80-bit extended format (runtime/extended.h).
+// Every intermediate result: the 80-bit extended format (runtime/arithmetic/extended.h).
 // Every stored numeric variable: IEEE 754 binary32.
 using Single = float;
 

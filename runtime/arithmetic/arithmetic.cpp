@@ -1,4 +1,4 @@
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 
 #include <cstdint>
 
@@ -6,7 +6,7 @@
 #include <cfenv>
 #endif
 
-#include "runtime/fault_state.h"
+#include "runtime/arithmetic/fault_state.h"
 
 namespace runtime {
 

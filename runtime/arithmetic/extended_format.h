@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 
 namespace runtime {
 

@@ -1,4 +1,4 @@
-#include "runtime/fault_state.h"
+#include "runtime/arithmetic/fault_state.h"
 
 namespace runtime {
 

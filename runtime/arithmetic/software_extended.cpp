@@ -1,4 +1,4 @@
-#include "runtime/software_extended.h"
+#include "runtime/arithmetic/software_extended.h"
 
 #include <gmp.h>
 #include <mpfr.h>

@@ -31,8 +31,10 @@ class SoftwareExtended {
   // and raises the invalid flag.
   SoftwareExtended(float value);
   SoftwareExtended(double value);
-  // Exact where long double is this format or wider; rounded once where it
-  // is narrower.
+  // Exact where long double is this format (x86) or double (every double
+  // is a value of this format); rounded once, to nearest with ties to even,
+  // where long double has more significand bits (binary128). A NaN becomes
+  // the indefinite NaN, except on x86, where the fields are taken as stored.
   SoftwareExtended(long double value);
 
   // The value with the given fields, as stored.

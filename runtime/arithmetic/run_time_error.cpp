@@ -1,8 +1,8 @@
-#include "runtime/run_time_error.h"
+#include "runtime/arithmetic/run_time_error.h"
 
 #include <cstdlib>
 
-#include "runtime/arithmetic.h"
+#include "runtime/arithmetic/arithmetic.h"
 
 namespace runtime {
 
