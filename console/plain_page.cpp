@@ -25,7 +25,8 @@ int shown_length(const ScreenCell* cells) {
 }
 
 // Writes the glyphs of `count` cells to `out` and returns the bytes written;
-// `out` has room for four bytes a cell (each glyph is copied as one word).
+// `out` has room for three bytes a cell and one more (each glyph is copied
+// as four bytes).
 int write_glyphs(const ScreenCell* cells, int count, char* out) {
   const std::array<Utf8Glyph, 256>& glyphs = utf8_glyphs();
   char* end = out;
@@ -37,66 +38,59 @@ int write_glyphs(const ScreenCell* cells, int count, char* out) {
   return static_cast<int>(end - out);
 }
 
-// Whether two rows hold the same cells, compared a word at a time.
-bool same_cells(const ScreenCell* left, const ScreenCell* right) {
-  constexpr std::size_t kWords = kScreenColumns * sizeof(ScreenCell) / sizeof(std::uint64_t);
-  static_assert(kWords * sizeof(std::uint64_t) == kScreenColumns * sizeof(ScreenCell));
-  std::uint64_t differ = 0;
-  for (std::size_t i = 0; i < kWords; ++i) {
-    std::uint64_t l;
-    std::uint64_t r;
-    std::memcpy(&l, reinterpret_cast<const char*>(left) + i * sizeof l, sizeof l);
-    std::memcpy(&r, reinterpret_cast<const char*>(right) + i * sizeof r, sizeof r);
-    differ |= l ^ r;
-  }
-  return differ == 0;
-}
-
-// One row as plain text, with the cells it was made from.
-struct PlainRow {
-  std::array<ScreenCell, kScreenColumns> cells;
-  int length = -1;  // the bytes of the text; -1 while nothing is made yet
+// The text of one row, as made from the cells the page was made from last.
+struct RowText {
+  int length = 0;  // in bytes
   // One word more than the text needs, for the last glyph's copy.
-  char text[kRowTextBytes + sizeof(std::uint32_t)];
+  char bytes[kRowTextBytes + sizeof(std::uint32_t)];
 };
 
-// The rows of the page written last. The pages are written often when input
-// comes from a pipe, and from one page to the next most rows are the same
-// cells: a row that is takes its text as it was made. The program writes
-// its pages from one thread.
-constinit std::array<PlainRow, kScreenRows> made_rows{};
+// The page made last: the cells it was made from and the text of each row.
+// The pages are written often when input comes from a pipe, and from one
+// page to the next most rows are the same cells: a row that is takes its
+// text as it was made. The program writes its pages from one thread.
+struct MadePage {
+  bool made = false;
+  TextScreen::Cells cells;
+  std::array<RowText, kScreenRows> rows;
+};
+constinit MadePage made_page{};
 
-// Returns the text of `row` of the screen, made anew only when its cells
-// changed since it was made last.
-const PlainRow& plain_row(const TextScreen& screen, int row) {
-  PlainRow& made = made_rows[static_cast<std::size_t>(row - 1)];
-  const ScreenCell* const cells = &screen.cell(row, 1);
-  if (made.length < 0 || !same_cells(cells, made.cells.data())) {
-    std::memcpy(made.cells.data(), cells, sizeof made.cells);
-    made.length = write_glyphs(cells, shown_length(cells), made.text);
+// Brings the made page up to the screen: the text of every row whose cells
+// changed made anew.
+void make_page(const TextScreen& screen) {
+  const TextScreen::Cells& cells = screen.cells();
+  if (made_page.made && std::memcmp(&made_page.cells, &cells, sizeof cells) == 0) return;
+  for (std::size_t row = 0; row < cells.size(); ++row) {
+    const ScreenCell* const shown = cells[row].data();
+    if (made_page.made && std::memcmp(made_page.cells[row].data(), shown, sizeof cells[row]) == 0) {
+      continue;
+    }
+    RowText& text = made_page.rows[row];
+    text.length = write_glyphs(shown, shown_length(shown), text.bytes);
   }
-  return made;
+  std::memcpy(static_cast<void*>(&made_page.cells), &cells, sizeof cells);
+  made_page.made = true;
 }
 
 }  // namespace
 
 void write_plain_page(const TextScreen& screen, std::string& out) {
-  std::array<const PlainRow*, kScreenRows> rows{};
+  make_page(screen);
   int last_row = 0;
   std::size_t size = 1;  // the empty line at the end
   for (int row = 1; row <= kScreenRows; ++row) {
-    rows[row - 1] = &plain_row(screen, row);
-    if (rows[row - 1]->length != 0) last_row = row;
+    const int length = made_page.rows[static_cast<std::size_t>(row - 1)].length;
+    if (length != 0) last_row = row;
+    size += static_cast<std::size_t>(length) + 1;
   }
-  for (int row = 1; row <= last_row; ++row) {
-    size += static_cast<std::size_t>(rows[row - 1]->length) + 1;
-  }
+  size -= static_cast<std::size_t>(kScreenRows - last_row);  // the blank rows at the end
   out.resize(size);
   char* end = out.data();
   for (int row = 1; row <= last_row; ++row) {
-    const PlainRow& made = *rows[row - 1];
-    std::memcpy(end, made.text, static_cast<std::size_t>(made.length));
-    end += made.length;
+    const RowText& text = made_page.rows[static_cast<std::size_t>(row - 1)];
+    std::memcpy(end, text.bytes, static_cast<std::size_t>(text.length));
+    end += text.length;
     *end++ = '\n';
   }
   *end = '\n';
