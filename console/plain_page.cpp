@@ -45,19 +45,42 @@ struct RowText {
   char bytes[kRowTextBytes + sizeof(std::uint32_t)];
 };
 
-// The page made last: the cells it was made from and the text of each row.
-// The pages are written often when input comes from a pipe, and from one
-// page to the next most rows are the same cells: a row that is takes its
-// text as it was made. The program writes its pages from one thread.
+// The page made last: the cells it was made from, the text of each row and
+// the whole page's text. The pages are written often when input comes from
+// a pipe, and from one page to the next most rows are the same cells: a row
+// that is takes its text as it was made, and a page that is takes the whole
+// text. The program writes its pages from one thread.
 struct MadePage {
   bool made = false;
   TextScreen::Cells cells;
   std::array<RowText, kScreenRows> rows;
+  std::size_t size = 0;
+  // A line feed after each row and the empty line.
+  char text[kScreenRows * (kRowTextBytes + 1) + 1];
 };
 constinit MadePage made_page{};
 
+// Joins the rows into the page's text: each row without its trailing blanks
+// and with a line feed, the blank rows at the end left out, then the empty
+// line.
+void join_rows() {
+  std::size_t last_row = 0;
+  for (std::size_t row = 0; row < made_page.rows.size(); ++row) {
+    if (made_page.rows[row].length != 0) last_row = row + 1;
+  }
+  char* end = made_page.text;
+  for (std::size_t row = 0; row < last_row; ++row) {
+    const RowText& text = made_page.rows[row];
+    std::memcpy(end, text.bytes, static_cast<std::size_t>(text.length));
+    end += text.length;
+    *end++ = '\n';
+  }
+  *end++ = '\n';
+  made_page.size = static_cast<std::size_t>(end - made_page.text);
+}
+
 // Brings the made page up to the screen: the text of every row whose cells
-// changed made anew.
+// changed made anew, and the page joined again.
 void make_page(const TextScreen& screen) {
   const TextScreen::Cells& cells = screen.cells();
   if (made_page.made && std::memcmp(&made_page.cells, &cells, sizeof cells) == 0) return;
@@ -71,29 +94,14 @@ void make_page(const TextScreen& screen) {
   }
   std::memcpy(static_cast<void*>(&made_page.cells), &cells, sizeof cells);
   made_page.made = true;
+  join_rows();
 }
 
 }  // namespace
 
 void write_plain_page(const TextScreen& screen, std::string& out) {
   make_page(screen);
-  int last_row = 0;
-  std::size_t size = 1;  // the empty line at the end
-  for (int row = 1; row <= kScreenRows; ++row) {
-    const int length = made_page.rows[static_cast<std::size_t>(row - 1)].length;
-    if (length != 0) last_row = row;
-    size += static_cast<std::size_t>(length) + 1;
-  }
-  size -= static_cast<std::size_t>(kScreenRows - last_row);  // the blank rows at the end
-  out.resize(size);
-  char* end = out.data();
-  for (int row = 1; row <= last_row; ++row) {
-    const RowText& text = made_page.rows[static_cast<std::size_t>(row - 1)];
-    std::memcpy(end, text.bytes, static_cast<std::size_t>(text.length));
-    end += text.length;
-    *end++ = '\n';
-  }
-  *end = '\n';
+  out.assign(made_page.text, made_page.size);
 }
 
 }  // namespace console

@@ -132,6 +132,7 @@ void TextScreen::write_byte(std::uint8_t byte) {
 // beyond the right edge).
 void TextScreen::write_character(std::uint8_t code) {
   cells_[cursor_row_ - 1][cursor_column_ - 1] = ScreenCell{code, kTextAttribute};
+  note_written(cursor_row_);
   ++cursor_column_;
   if (cursor_column_ > kScreenColumns) new_line();
 }
@@ -196,7 +197,11 @@ void TextScreen::take_over(int row, int column) {
 }
 
 void TextScreen::clear_screen() {
-  for (auto& row : cells_) row.fill(ScreenCell{kBlank, kTextAttribute});
+  // Only the rows written since they were blank can hold anything else.
+  for (int row = 0; row < kScreenRows; ++row) {
+    if ((written_rows_ >> row & 1) != 0) cells_[row].fill(ScreenCell{kBlank, kTextAttribute});
+  }
+  written_rows_ = 0;
   cursor_row_ = 1;
   cursor_column_ = 1;
   ++clear_count_;
@@ -222,6 +227,7 @@ void TextScreen::write_text(ScreenText text) {
     const std::uint8_t* const limit = end - next < room ? end : next + room;
     const std::uint8_t* const run_end =
         store_characters(next, limit, &cells_[cursor_row_ - 1][cursor_column_ - 1]);
+    note_written(cursor_row_);
     cursor_column_ += static_cast<int>(run_end - next);
     next = run_end;
     if (cursor_column_ > kScreenColumns) new_line();
@@ -248,6 +254,10 @@ void TextScreen::new_line() {
 void TextScreen::scroll_text_area() {
   std::move(cells_.begin() + 1, cells_.begin() + kTextAreaRows, cells_.begin());
   cells_[kTextAreaRows - 1].fill(ScreenCell{kBlank, kTextAttribute});
+  // Rows 1 to 23 are what rows 2 to 24 were, row 24 is blank, row 25 stays.
+  constexpr std::uint32_t kRowsAboveLast = (std::uint32_t{1} << (kTextAreaRows - 1)) - 1;
+  constexpr std::uint32_t kStatusRow = std::uint32_t{1} << (kScreenRows - 1);
+  written_rows_ = (written_rows_ >> 1 & kRowsAboveLast) | (written_rows_ & kStatusRow);
 }
 
 }  // namespace console

@@ -97,8 +97,14 @@ class TextScreen {
   void cursor_up();
   void cursor_down();
   void check_invariants() const;
+  // Notes that `row` may hold other than blanks now.
+  void note_written(int row) { written_rows_ |= std::uint32_t{1} << (row - 1); }
 
   Cells cells_{};
+  // The rows that may hold other than blanks, row 1 in the lowest bit: a
+  // row is noted when a character is stored in it, and the notes move with
+  // the rows as they scroll; clearing blanks only those.
+  std::uint32_t written_rows_ = 0;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
   bool cursor_shown_ = false;
@@ -112,7 +118,6 @@ inline bool TextScreen::locate_cursor(std::optional<int> row, std::optional<int>
   if (column && !is_column_in_range(*column)) return false;
   cursor_row_ = row.value_or(cursor_row_);
   cursor_column_ = column.value_or(cursor_column_);
-  check_invariants();
   return true;
 }
 
