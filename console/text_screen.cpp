@@ -64,8 +64,8 @@ bool store_sixteen_characters(const std::uint8_t* text, ScreenCell* cells) {
       kTextAttribute, kTextAttribute, kTextAttribute, kTextAttribute};
   const SixteenBytes first = __builtin_shufflevector(characters, kAttributes, 0, 16, 1, 17, 2, 18,
                                                      3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-  const SixteenBytes second = __builtin_shufflevector(characters, kAttributes, 8, 24, 9, 25, 10,
-                                                      26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+  const SixteenBytes second = __builtin_shufflevector(characters, kAttributes, 8, 24, 9, 25, 10, 26,
+                                                      11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
   std::memcpy(static_cast<void*>(cells), &first, sizeof first);
   std::memcpy(static_cast<void*>(cells + 8), &second, sizeof second);
   return true;
