@@ -52,9 +52,7 @@ struct RowText {
 // text. The program writes its pages from one thread.
 struct MadePage {
   bool made = false;
-  // The bytes of the cells; all zero before the first page, so that the
-  // record takes no room in the program file.
-  unsigned char cells[sizeof(TextScreen::Cells)];
+  TextScreen::Cells cells;
   std::array<RowText, kScreenRows> rows;
   std::size_t size = 0;
   // A line feed after each row and the empty line.
@@ -85,15 +83,16 @@ void join_rows() {
 // changed made anew, and the page joined again.
 void make_page(const TextScreen& screen) {
   const TextScreen::Cells& cells = screen.cells();
-  if (made_page.made && std::memcmp(made_page.cells, &cells, sizeof cells) == 0) return;
+  if (made_page.made && std::memcmp(&made_page.cells, &cells, sizeof cells) == 0) return;
   for (std::size_t row = 0; row < cells.size(); ++row) {
     const ScreenCell* const shown = cells[row].data();
-    const unsigned char* const made_row = made_page.cells + row * sizeof cells[row];
-    if (made_page.made && std::memcmp(made_row, shown, sizeof cells[row]) == 0) continue;
+    if (made_page.made && std::memcmp(made_page.cells[row].data(), shown, sizeof cells[row]) == 0) {
+      continue;
+    }
     RowText& text = made_page.rows[row];
     text.length = write_glyphs(shown, shown_length(shown), text.bytes);
   }
-  std::memcpy(made_page.cells, &cells, sizeof cells);
+  std::memcpy(static_cast<void*>(&made_page.cells), &cells, sizeof cells);
   made_page.made = true;
   join_rows();
 }
