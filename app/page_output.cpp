@@ -7,10 +7,8 @@
 
 namespace app {
 
-void locate_cursor(console::TextScreen& screen, std::optional<int> row, std::optional<int> column) {
-  if (!screen.locate_cursor(row, column)) {
-    runtime::raise_run_time_error(runtime::kIllegalFunctionCall, check_points::kNoLocation);
-  }
+void raise_cursor_out_of_range() {
+  runtime::raise_run_time_error(runtime::kIllegalFunctionCall, check_points::kNoLocation);
 }
 
 console::NumberText number_text(runtime::Extended value, std::uint32_t location) {

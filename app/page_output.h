@@ -13,9 +13,15 @@
 
 namespace app {
 
+// Raises run-time error 5 for a cursor placement out of range.
+[[noreturn]] void raise_cursor_out_of_range();
+
 // Moves the output position; an out-of-range row or column raises run-time
 // error 5 and leaves the position as it was.
-void locate_cursor(console::TextScreen& screen, std::optional<int> row, std::optional<int> column);
+inline void locate_cursor(console::TextScreen& screen, std::optional<int> row,
+                          std::optional<int> column) {
+  if (!screen.locate_cursor(row, column)) raise_cursor_out_of_range();
+}
 
 // Returns the display text of value; a value that is not finite raises
 // run-time error 6 at `location`.

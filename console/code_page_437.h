@@ -64,9 +64,10 @@ int code_page_437_from_unicode(char32_t character);
 // returns their number.
 int encode_glyph_utf8(std::uint8_t code, char* out);
 
-// The UTF-8 bytes of one glyph.
+// The UTF-8 bytes of one glyph (1 to 3), zeros after them: four bytes, so
+// that a glyph can be copied as one word.
 struct Utf8Glyph {
-  char bytes[3];
+  char bytes[4];
   int length;
 };
 

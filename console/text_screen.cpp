@@ -41,22 +41,55 @@ constexpr auto kControlBytes = [] {
 // so the text of the pages passes the first test alone.
 bool is_control_byte(std::uint8_t byte) { return byte < 32 && kControlBytes[byte]; }
 
-// Returns whether one of the eight bytes from `bytes` is below 32: a byte
-// below 32 borrows into its top bit when 32 is taken from it, unless that top
-// bit was set already (bytes from 128 up are never below 32).
-bool has_byte_below_32(const std::uint8_t* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  constexpr std::uint64_t kThirtyTwos = 0x2020202020202020;
-  constexpr std::uint64_t kTopBits = 0x8080808080808080;
-  return ((word - kThirtyTwos) & ~word & kTopBits) != 0;
+// Sixteen bytes as one value: a run of characters is looked at and stored
+// sixteen at a time, each character interleaved with its attribute in one
+// step.
+using SixteenBytes = std::uint8_t __attribute__((vector_size(16)));
+static_assert(sizeof(ScreenCell) == 2 && offsetof(ScreenCell, character) == 0);
+
+// Stores the sixteen characters from `text` in the text colours, unless one
+// of them is below 32 (a control byte may be among them); returns whether
+// it stored them.
+bool store_sixteen_characters(const std::uint8_t* text, ScreenCell* cells) {
+  SixteenBytes characters;
+  std::memcpy(&characters, text, sizeof characters);
+  const SixteenBytes below_32 = characters < 32;
+  std::uint64_t halves[2];
+  std::memcpy(halves, &below_32, sizeof halves);
+  if ((halves[0] | halves[1]) != 0) return false;
+  constexpr SixteenBytes kAttributes = {
+      kTextAttribute, kTextAttribute, kTextAttribute, kTextAttribute,
+      kTextAttribute, kTextAttribute, kTextAttribute, kTextAttribute,
+      kTextAttribute, kTextAttribute, kTextAttribute, kTextAttribute,
+      kTextAttribute, kTextAttribute, kTextAttribute, kTextAttribute};
+  const SixteenBytes first = __builtin_shufflevector(characters, kAttributes, 0, 16, 1, 17, 2, 18,
+                                                     3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const SixteenBytes second = __builtin_shufflevector(characters, kAttributes, 8, 24, 9, 25, 10, 26,
+                                                      11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+  std::memcpy(static_cast<void*>(cells), &first, sizeof first);
+  std::memcpy(static_cast<void*>(cells + 8), &second, sizeof second);
+  return true;
 }
 
-// Returns whether `row` is a row of the screen (1 to 25).
-bool is_row_in_range(int row) { return row >= 1 && row <= kScreenRows; }
-
-// Returns whether `column` is a column of the screen (1 to 80).
-bool is_column_in_range(int column) { return column >= 1 && column <= kScreenColumns; }
+// Stores the run of characters that starts at `text` (no control byte) up
+// to the first control byte or to `limit`, in the text colours from `cells`
+// on, and returns where the run ends.
+const std::uint8_t* store_characters(const std::uint8_t* text, const std::uint8_t* limit,
+                                     ScreenCell* cells) {
+  const std::uint8_t* next = text;
+  // Sixteen at a time while none of them is below 32; with fewer than
+  // sixteen left, the sixteen up to the limit at once (stored again over
+  // the ones before them) when the run has as many; else byte by byte.
+  while (limit - next >= 16 && store_sixteen_characters(next, cells + (next - text))) next += 16;
+  if (limit - next < 16 && limit - text >= 16 &&
+      store_sixteen_characters(limit - 16, cells + (limit - 16 - text))) {
+    return limit;
+  }
+  for (; next < limit && !is_control_byte(*next); ++next) {
+    cells[next - text] = ScreenCell{*next, kTextAttribute};
+  }
+  return next;
+}
 
 // Returns whether (row, column) is a cell of the screen.
 [[maybe_unused]] bool is_on_screen(int row, int column) {
@@ -99,6 +132,7 @@ void TextScreen::write_byte(std::uint8_t byte) {
 // beyond the right edge).
 void TextScreen::write_character(std::uint8_t code) {
   cells_[cursor_row_ - 1][cursor_column_ - 1] = ScreenCell{code, kTextAttribute};
+  note_written(cursor_row_);
   ++cursor_column_;
   if (cursor_column_ > kScreenColumns) new_line();
 }
@@ -163,20 +197,14 @@ void TextScreen::take_over(int row, int column) {
 }
 
 void TextScreen::clear_screen() {
-  for (auto& row : cells_) row.fill(ScreenCell{kBlank, kTextAttribute});
+  // Only the rows written since they were blank can hold anything else.
+  for (int row = 0; row < kScreenRows; ++row) {
+    if ((written_rows_ >> row & 1) != 0) cells_[row].fill(ScreenCell{kBlank, kTextAttribute});
+  }
+  written_rows_ = 0;
   cursor_row_ = 1;
   cursor_column_ = 1;
   ++clear_count_;
-}
-
-bool TextScreen::locate_cursor(std::optional<int> row, std::optional<int> column) {
-  // The row is tested first, then the column; only both passing moves.
-  if (row && !is_row_in_range(*row)) return false;
-  if (column && !is_column_in_range(*column)) return false;
-  cursor_row_ = row.value_or(cursor_row_);
-  cursor_column_ = column.value_or(cursor_column_);
-  check_invariants();
-  return true;
 }
 
 void TextScreen::print_text(ScreenText text) {
@@ -197,21 +225,16 @@ void TextScreen::write_text(ScreenText text) {
     // wrap after column 80 is the same as for a single character.
     const auto room = static_cast<std::ptrdiff_t>(kScreenColumns - cursor_column_ + 1);
     const std::uint8_t* const limit = end - next < room ? end : next + room;
-    const std::uint8_t* run_end = next + 1;
-    // Eight bytes at a time while none of them is below 32 (no control byte
-    // can be among them), then byte by byte.
-    while (limit - run_end >= 8 && !has_byte_below_32(run_end)) run_end += 8;
-    while (run_end < limit && !is_control_byte(*run_end)) ++run_end;
-    ScreenCell* const cell = &cells_[cursor_row_ - 1][cursor_column_ - 1];
-    const auto length = static_cast<int>(run_end - next);
-    for (int i = 0; i < length; ++i) cell[i] = ScreenCell{next[i], kTextAttribute};
+    const std::uint8_t* const run_end =
+        store_characters(next, limit, &cells_[cursor_row_ - 1][cursor_column_ - 1]);
+    note_written(cursor_row_);
+    cursor_column_ += static_cast<int>(run_end - next);
     next = run_end;
-    cursor_column_ += length;
     if (cursor_column_ > kScreenColumns) new_line();
   }
 }
 
-void TextScreen::end_line() { write_text("\r"); }
+void TextScreen::end_line() { new_line(); }
 
 void TextScreen::set_cursor_visible(bool visible) { cursor_shown_ = visible; }
 
@@ -231,6 +254,10 @@ void TextScreen::new_line() {
 void TextScreen::scroll_text_area() {
   std::move(cells_.begin() + 1, cells_.begin() + kTextAreaRows, cells_.begin());
   cells_[kTextAreaRows - 1].fill(ScreenCell{kBlank, kTextAttribute});
+  // Rows 1 to 23 are what rows 2 to 24 were, row 24 is blank, row 25 stays.
+  constexpr std::uint32_t kRowsAboveLast = (std::uint32_t{1} << (kTextAreaRows - 1)) - 1;
+  constexpr std::uint32_t kStatusRow = std::uint32_t{1} << (kScreenRows - 1);
+  written_rows_ = (written_rows_ >> 1 & kRowsAboveLast) | (written_rows_ & kStatusRow);
 }
 
 }  // namespace console

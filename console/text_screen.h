@@ -18,6 +18,12 @@ inline constexpr int kTextAreaRows = 24;              // rows 1 to 24 scroll, ro
 inline constexpr std::uint8_t kTextAttribute = 0x07;  // light grey on black
 inline constexpr std::uint8_t kBlank = 0x20;
 
+// Returns whether `row` is a row of the screen (1 to 25).
+constexpr bool is_row_in_range(int row) { return row >= 1 && row <= kScreenRows; }
+
+// Returns whether `column` is a column of the screen (1 to 80).
+constexpr bool is_column_in_range(int column) { return column >= 1 && column <= kScreenColumns; }
+
 struct ScreenCell {
   std::uint8_t character = kBlank;
   std::uint8_t attribute = kTextAttribute;
@@ -38,7 +44,8 @@ class TextScreen {
 
   // Moves the output position; an omitted value keeps the current one.
   // Returns false and changes nothing when the row (tested first) or the
-  // column is out of range.
+  // column is out of range. Defined below, so that a call with fixed values
+  // comes down to the moves.
   bool locate_cursor(std::optional<int> row, std::optional<int> column);
 
   // Prints one output item: a new line first when it does not fit on the
@@ -49,7 +56,7 @@ class TextScreen {
   // wrapping and scrolling, without the fit rule.
   void write_text(ScreenText text);
 
-  // Ends the output line: writes the carriage-return byte.
+  // Ends the output line, as the carriage-return byte does: a new line.
   void end_line();
 
   void set_cursor_visible(bool visible);
@@ -66,6 +73,10 @@ class TextScreen {
 
   // The cell at (row, column), both counted from 1.
   const ScreenCell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+
+  // All the cells, row by row from row 1.
+  using Cells = std::array<std::array<ScreenCell, kScreenColumns>, kScreenRows>;
+  const Cells& cells() const { return cells_; }
 
   // How many beeps (BEL bytes) have been written since the start.
   std::uint64_t beep_count() const { return beep_count_; }
@@ -86,13 +97,28 @@ class TextScreen {
   void cursor_up();
   void cursor_down();
   void check_invariants() const;
+  // Notes that `row` may hold other than blanks now.
+  void note_written(int row) { written_rows_ |= std::uint32_t{1} << (row - 1); }
 
-  std::array<std::array<ScreenCell, kScreenColumns>, kScreenRows> cells_{};
+  Cells cells_{};
+  // The rows that may hold other than blanks, row 1 in the lowest bit: a
+  // row is noted when a character is stored in it, and the notes move with
+  // the rows as they scroll; clearing blanks only those.
+  std::uint32_t written_rows_ = 0;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
   bool cursor_shown_ = false;
   std::uint64_t beep_count_ = 0;
   std::uint64_t clear_count_ = 0;
 };
+
+inline bool TextScreen::locate_cursor(std::optional<int> row, std::optional<int> column) {
+  // The row is tested first, then the column; only both passing moves.
+  if (row && !is_row_in_range(*row)) return false;
+  if (column && !is_column_in_range(*column)) return false;
+  cursor_row_ = row.value_or(cursor_row_);
+  cursor_column_ = column.value_or(cursor_column_);
+  return true;
+}
 
 }  // namespace console

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "tests/support/model_rows.h"
 
 namespace console {
 namespace {
@@ -54,6 +57,58 @@ TEST(PlainPage, AFullRowOfWideGlyphsFits) {
   std::string out;
   write_plain_page(screen, out);
   EXPECT_EQ(out.size(), 23u * (80 * 3 + 1) + 2 * (79 * 3 + 1) + 1);
+}
+
+// The screen's rows as shown, joined as a page: the expected page, built
+// from each cell's own glyph.
+std::string shown_page(const TextScreen& screen) {
+  std::string rows;
+  std::string page;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    rows += test_support::shown_row(screen, row);
+    rows += '\n';
+    if (!test_support::shown_row(screen, row).empty()) page = rows;
+  }
+  return page + '\n';
+}
+
+// Each page follows its screen exactly, however little changed since the
+// page before: one cell anywhere in a row, a row that changes and changes
+// back, pages of two screens in turns, and a screen cleared.
+TEST(PlainPage, EveryPageFollowsItsScreen) {
+  std::mt19937 random(1352);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const std::string characters = test_support::character_bytes();
+  TextScreen screens[2];
+  for (TextScreen& screen : screens) {
+    for (int row = 1; row <= kScreenRows; row += 2) {
+      ASSERT_TRUE(screen.locate_cursor(row, 1));
+      screen.write_text("\xDA\xC4\xBF row text");
+    }
+  }
+  for (int round = 0; round < 2000; ++round) {
+    TextScreen& screen = screens[pick(0, 9) == 0 ? 1 : 0];
+    switch (pick(0, 9)) {
+      case 0: screen.clear_screen(); break;
+      case 1: break;  // the same screen again
+      default: {
+        // One character anywhere; at column 80 of rows 24 and 25 the row
+        // would scroll, so those take column 79.
+        const int row = pick(1, kScreenRows);
+        const int column = pick(1, row >= kTextAreaRows ? kScreenColumns - 1 : kScreenColumns);
+        ASSERT_TRUE(screen.locate_cursor(row, column));
+        const char character =
+            characters[static_cast<std::size_t>(pick(0, static_cast<int>(characters.size()) - 1))];
+        screen.write_text(std::string(1, character));
+        break;
+      }
+    }
+    std::string out;
+    write_plain_page(screen, out);
+    ASSERT_EQ(out, shown_page(screen)) << "round " << round;
+  }
 }
 
 }  // namespace

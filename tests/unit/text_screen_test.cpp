@@ -516,4 +516,42 @@ TEST(TextScreenRuns, WritingAtOnceEqualsWritingByteByByte) {
   }
 }
 
+// Clearing leaves every cell blank in the text colours, whatever filled the
+// rows before: text, tabs and wraps on any row, rows moved by scrolling,
+// row 25 (which never scrolls), and clears in between.
+TEST(TextScreenClear, BlanksEveryRowWhateverWroteIt) {
+  std::mt19937 random(2500);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  using namespace std::string_literals;
+  const std::string pool = "xyz\xdb\x01\x00 \t\n\r\v\x1c\x1d\x1e\x1f"s;
+  for (int round = 0; round < 300; ++round) {
+    TextScreen screen;
+    for (int step = pick(1, 12); step > 0; --step) {
+      switch (pick(0, 4)) {
+        case 0:
+        case 1: {
+          std::string text(static_cast<std::size_t>(pick(1, 200)), ' ');
+          for (char& byte : text) byte = pool[static_cast<std::size_t>(pick(0, 15))];
+          screen.write_text(text);
+          break;
+        }
+        case 2: screen.take_over(pick(1, kScreenRows), pick(1, kScreenColumns)); break;
+        case 3: screen.scroll_text_area(); break;
+        case 4:
+          if (pick(0, 3) == 0) screen.clear_screen();
+          break;
+      }
+    }
+    screen.clear_screen();
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        ASSERT_EQ(screen.cell(row, column), console::ScreenCell{})
+            << "round " << round << ", row " << row << ", column " << column;
+      }
+    }
+  }
+}
+
 }  // namespace
