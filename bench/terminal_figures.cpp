@@ -612,18 +612,18 @@ double median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Prints one figure: the median value, and the median of the ratios of each
-// run's value to the reference measured in that same run; `goal` nullptr
+// Prints one figure: the median value, the median of the reference runs
+// (measured in turns with the value's, in the same run), and the ratio of
+// the two medians, the value over the reference as printed; `goal` nullptr
 // for a figure without a goal.
 void print_figure(const std::string& name, const std::vector<double>& values,
                   const std::vector<double>& references, const char* unit, int decimals,
                   const std::string& reference_name, const char* goal) {
-  std::vector<double> ratios;
-  for (std::size_t i = 0; i < values.size(); ++i) ratios.push_back(values[i] / references[i]);
-  std::printf("%s: %.*f %s (%.3f x of %s, %.*f %s) [%s%s]\n", name.c_str(), decimals,
-              median(values), unit, median(ratios), reference_name.c_str(), decimals,
-              median(references), unit, goal ? "goal: " : "a figure without a goal",
-              goal ? goal : "");
+  const double value = median(values);
+  const double reference = median(references);
+  std::printf("%s: %.*f %s (%.3f x of %s, %.*f %s) [%s%s]\n", name.c_str(), decimals, value,
+              unit, value / reference, reference_name.c_str(), decimals, reference, unit,
+              goal ? "goal: " : "a figure without a goal", goal ? goal : "");
 }
 
 // The goal of a byte figure against ncurses: at most the ratio of the
