@@ -13,6 +13,8 @@
 #include "app/calculation_cycle.h"
 #include "console/keyboard.h"
 #include "console/screen_output.h"
+#include "console/standard_error.h"
+#include "console/standard_streams.h"
 #include "console/terminal.h"
 #include "console/terminal_signals.h"
 #include "console/text_screen.h"

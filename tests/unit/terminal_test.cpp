@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "console/standard_error.h"
+#include "console/standard_streams.h"
 #include "console/terminal_signals.h"
 #include "tests/unit/fake_system_calls.h"
 
