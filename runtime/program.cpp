@@ -11,7 +11,10 @@
 #include <string_view>
 
 #include "app/calculation_cycle.h"
+#include "console/drawn_terminal.h"
+#include "console/echoed_pages.h"
 #include "console/keyboard.h"
+#include "console/plain_pages.h"
 #include "console/screen_output.h"
 #include "console/standard_error.h"
 #include "console/standard_streams.h"
