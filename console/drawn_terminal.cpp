@@ -34,7 +34,7 @@ WriteStatus DrawnTerminal::flush(const TextScreen& screen) {
   renderer_.render(screen, output_);
   if (output_.empty()) return WriteStatus::kWritten;
   std::string_view rest = output_;
-  const WriteStatus status = terminal_.write_rest(rest, WriteRule::kCutAtSignal);
+  const WriteStatus status = terminal_.write_output(rest, WriteRule::kCutAtSignal);
   if (status == WriteStatus::kInterrupted) {
     // Cut short, or not begun: the renderer counted on bytes the terminal
     // never got, so everything is drawn anew.
@@ -58,7 +58,7 @@ OutputState DrawnTerminal::state() {
 WriteStatus DrawnTerminal::hand_back_after_discard() {
   terminal_.discard_output();
   std::string_view rest = kBlockedHandBack;
-  const WriteStatus status = terminal_.write_rest(rest, WriteRule::kWithinEndTime);
+  const WriteStatus status = terminal_.write_output(rest, WriteRule::kWithinEndTime);
   // A terminal that takes nothing even after discarding has to go without
   // the rest.
   return status == WriteStatus::kInterrupted ? WriteStatus::kWritten : status;
@@ -81,12 +81,12 @@ WriteStatus DrawnTerminal::hand_back(const TextScreen& screen, EndWrite how) {
   renderer_.invalidate();
   std::string_view rest = output_;
   if (how == EndWrite::kWithinEndTime) {
-    const WriteStatus status = terminal_.write_rest(rest, WriteRule::kWithinEndTime);
+    const WriteStatus status = terminal_.write_output(rest, WriteRule::kWithinEndTime);
     return note(status == WriteStatus::kInterrupted ? hand_back_after_discard() : status);
   }
   WriteStatus status = WriteStatus::kWritten;
   for (int attempt = 1;; ++attempt) {
-    status = terminal_.write_rest(rest, WriteRule::kWholeUnlessBlocked);
+    status = terminal_.write_output(rest, WriteRule::kWholeUnlessBlocked);
     if (status != WriteStatus::kInterrupted) break;
     if (attempt == kHandBackAttempts) {
       // The terminal takes nothing even after discarding: it has to go

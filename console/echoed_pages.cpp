@@ -67,10 +67,10 @@ EchoedPages::EchoedPages(Terminal& terminal, Erasing erasing)
 
 bool EchoedPages::shared() const { return terminal_.echo_fd() == terminal_.output_fd(); }
 
-WriteStatus EchoedPages::write_echo(WriteRule rule) {
+WriteStatus EchoedPages::write_entry_rest(WriteRule rule) {
   if (dead() || echo_failed_) echo_pending_ = {};
   if (echo_pending_.empty()) return WriteStatus::kWritten;
-  const WriteStatus status = terminal_.write_echo_rest(echo_pending_, rule);
+  const WriteStatus status = terminal_.write_echo(echo_pending_, rule);
   if (!failed(status)) return status;
   // On one stream the pages fail with it; a terminal of its own fails alone.
   if (shared()) return note(status);
@@ -80,12 +80,12 @@ WriteStatus EchoedPages::write_echo(WriteRule rule) {
 }
 
 WriteStatus EchoedPages::end_entry_line(WriteRule rule) {
-  WriteStatus status = write_echo(rule);
+  WriteStatus status = write_entry_rest(rule);
   if (status != WriteStatus::kWritten || !line_open_) return status;
   line_open_ = false;
   echo_.assign(1, '\n');
   echo_pending_ = echo_;
-  return write_echo(rule);
+  return write_entry_rest(rule);
 }
 
 bool EchoedPages::shows_shown_entry(const TextScreen& screen) {
@@ -136,7 +136,7 @@ void EchoedPages::echo_entry(const TextScreen& screen) {
 WriteStatus EchoedPages::flush(const TextScreen& screen) {
   // What a signal stopped goes on first; then the entry's line ends if the
   // entry is over, then the pages, then the entry as it stands.
-  WriteStatus status = write_echo(WriteRule::kWholeUntilEnding);
+  WriteStatus status = write_entry_rest(WriteRule::kWholeUntilEnding);
   if (status != WriteStatus::kWritten) return status;
   if (line_open_ && !shows_shown_entry(screen)) {
     entry_row_ = 0;
@@ -147,7 +147,7 @@ WriteStatus EchoedPages::flush(const TextScreen& screen) {
   if (status != WriteStatus::kWritten) return status;
   if (!screen.is_cursor_visible() || echo_failed_ || dead()) return WriteStatus::kWritten;
   echo_entry(screen);
-  return write_echo(WriteRule::kWholeUntilEnding);
+  return write_entry_rest(WriteRule::kWholeUntilEnding);
 }
 
 void EchoedPages::terminal_changed(TerminalSize size) {

@@ -52,9 +52,9 @@ class EchoedPages final : public ScreenOutput {
   // Puts the entry as the screen shows it into echo_, against what the
   // terminal shows.
   void echo_entry(const TextScreen& screen);
-  // Writes the rest of echo_; a failure of a terminal of its own is the
+  // Writes the rest of echo_ under `rule`; a failure of a terminal of its own is the
   // entry's alone (the pages go on) but is returned all the same.
-  WriteStatus write_echo(WriteRule rule);
+  WriteStatus write_entry_rest(WriteRule rule);
   // The line feed that ends the entry's line, when it is open.
   WriteStatus end_entry_line(WriteRule rule);
 

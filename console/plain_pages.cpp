@@ -9,15 +9,15 @@ PlainPages::PlainPages(Terminal& terminal) : terminal_(terminal) {
   next_page_.reserve(kPageReserve);
 }
 
-WriteStatus PlainPages::write_pending(WriteRule rule) {
+WriteStatus PlainPages::write_page_rest(WriteRule rule) {
   if (dead() || pending_.empty()) return WriteStatus::kWritten;
-  return note(terminal_.write_rest(pending_, rule));
+  return note(terminal_.write_output(pending_, rule));
 }
 
 WriteStatus PlainPages::flush(const TextScreen&) {
   // A page goes on through every signal but those that end or stop the
   // program, and then on with the rest once they are acted on.
-  return write_pending(WriteRule::kWholeUntilEnding);
+  return write_page_rest(WriteRule::kWholeUntilEnding);
 }
 
 void PlainPages::result_page_waits(const TextScreen& screen) {
@@ -38,13 +38,13 @@ WriteStatus PlainPages::hand_back(const TextScreen& screen, EndWrite how) {
   // not take goes without being written.
   const WriteRule rule =
       how == EndWrite::kWhole ? WriteRule::kWholeUnlessBlocked : WriteRule::kWithinEndTime;
-  WriteStatus status = write_pending(rule);
+  WriteStatus status = write_page_rest(rule);
   if (status != WriteStatus::kWritten) return status;
   write_plain_page(screen, next_page_);
   if (next_page_ == page_) return status;
   page_.swap(next_page_);
   pending_ = page_;
-  return write_pending(rule);
+  return write_page_rest(rule);
 }
 
 }  // namespace console

@@ -30,8 +30,8 @@ class PlainPages final : public ScreenOutput {
   WriteStatus hand_back_before_stop(const TextScreen&) override { return WriteStatus::kWritten; }
 
  private:
-  // Writes the rest of the page under way.
-  WriteStatus write_pending(WriteRule rule);
+  // Writes the rest of the page under way, under `rule`.
+  WriteStatus write_page_rest(WriteRule rule);
 
   Terminal& terminal_;
   std::string page_;          // the page being written, then the page written last

@@ -40,7 +40,8 @@ enum class ReadStatus {
   kEnded,     // no byte will come (see input_end)
 };
 
-// When a signal stops a write.
+// When a write stops short of its last byte: at which signals, or (within
+// the end's time) when that time is up.
 enum class WriteRule {
   kWhole,               // never: the write goes on through every signal
   kCutAtSignal,         // any signal that has arrived (or a wake of the self-pipe) stops it
@@ -150,14 +151,16 @@ class Terminal {
   // block and not used are handed back for whatever reads the input next.
   void give_back_unread_input();
 
-  // Writes the bytes to the output, going on after short writes, EINTR and
-  // a full output, until all are written, the write fails, or a signal
-  // stops it under `rule`; `rest` keeps what is left to write.
-  WriteStatus write_rest(std::string_view& rest, WriteRule rule);
-  WriteStatus write_all(std::string_view bytes, WriteRule rule = WriteRule::kCutAtSignal);
-  // The same to the entry's terminal (echo_fd); a failure there is told the
-  // same way (errno in last_error, a hang-up as kHungUp).
-  WriteStatus write_echo_rest(std::string_view& rest, WriteRule rule);
+  // Writes the bytes to the output under `rule`, going on after short
+  // writes, EINTR and a full output, until all are written, the write
+  // fails, or the rule stops it; `rest` keeps what is left to write.
+  WriteStatus write_output(std::string_view& rest, WriteRule rule);
+  // The same under WriteRule::kCutAtSignal, for bytes whose rest is not
+  // kept.
+  WriteStatus write_output_cut_at_signal(std::string_view bytes);
+  // The same as write_output to the entry's terminal (echo_fd); a failure
+  // there is told the same way (errno in last_error, a hang-up as kHungUp).
+  WriteStatus write_echo(std::string_view& rest, WriteRule rule);
 
   // From now on, writes under WriteRule::kWithinEndTime wait for room at
   // most `ms` milliseconds in all (0: they write only what the output takes
@@ -204,7 +207,8 @@ class Terminal {
   // signal arrives.
   enum class OutputWait { kReady, kSignal, kTimedOut };
   OutputWait wait_for_output(int fd, int timeout_ms);
-  WriteStatus write_rest_to(int fd, std::string_view& rest, WriteRule rule);
+  // Writes to `fd` under `rule`: write_output and write_echo.
+  WriteStatus write_to(int fd, std::string_view& rest, WriteRule rule);
   bool ready_for_output(int fd);
   // Why writing to `fd` failed with `error`: a hang-up, a broken pipe, or else.
   WriteStatus write_failure(int error, int fd);

@@ -68,19 +68,19 @@ WriteStatus Terminal::write_failure(int error, int fd) {
   return WriteStatus::kFailed;
 }
 
-WriteStatus Terminal::write_all(std::string_view bytes, WriteRule rule) {
-  return write_rest(bytes, rule);
+WriteStatus Terminal::write_output_cut_at_signal(std::string_view bytes) {
+  return write_output(bytes, WriteRule::kCutAtSignal);
 }
 
-WriteStatus Terminal::write_rest(std::string_view& rest, WriteRule rule) {
-  return write_rest_to(output_fd_, rest, rule);
+WriteStatus Terminal::write_output(std::string_view& rest, WriteRule rule) {
+  return write_to(output_fd_, rest, rule);
 }
 
-WriteStatus Terminal::write_echo_rest(std::string_view& rest, WriteRule rule) {
-  return write_rest_to(echo_fd_, rest, rule);
+WriteStatus Terminal::write_echo(std::string_view& rest, WriteRule rule) {
+  return write_to(echo_fd_, rest, rule);
 }
 
-WriteStatus Terminal::write_rest_to(int fd, std::string_view& rest, WriteRule rule) {
+WriteStatus Terminal::write_to(int fd, std::string_view& rest, WriteRule rule) {
   while (!rest.empty()) {
     // A signal first, then room on the output: a signal that came while a
     // write was blocked is weighed before the rest is written.
