@@ -11,7 +11,7 @@ namespace console {
 
 // Writes every byte of `text` to `fd`, in one write call unless the output
 // takes less: going on after short writes and EINTR, and waiting for room on
-// a full non-blocking output; signals do not stop it. kWritten, kBrokenPipe
+// a full non-blocking output; signals do not stop it (WriteRule::kWhole). kWritten, kBrokenPipe
 // (EPIPE), kHungUp (a terminal that has hung up) or kFailed, with the errno
 // in `error` (EIO for a write that takes nothing).
 WriteStatus write_whole(SystemCalls& calls, int fd, std::string_view text, int& error);

@@ -7,10 +7,10 @@ namespace console {
 // What writing found.
 enum class WriteStatus {
   kWritten,      // every byte was written
-  kInterrupted,  // a signal stopped the write under its rule; the rest is left
+  kInterrupted,  // its rule stopped the write (a signal, or the end's time); the rest is left
   kBrokenPipe,   // the output is a pipe or socket nobody reads any more
   kHungUp,       // the output is a terminal that has hung up
-  kFailed,       // any other failure (errno in last_error)
+  kFailed,       // any other failure (errno in Terminal::last_error, or write_whole's `error`)
 };
 
 }  // namespace console
