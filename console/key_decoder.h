@@ -54,9 +54,10 @@ class KeyDecoder {
   // their final byte and dropped.
   static constexpr int kMaxSequenceLength = 32;
 
-  // The longest string (OSC, DCS, SOS, PM, APC) counted; longer ones are
-  // consumed to their terminator all the same. No byte of a string is kept,
-  // so the decoder's size never depends on its input.
+  // Where the count of a string's bytes (OSC, DCS, SOS, PM, APC) stops, so
+  // that it never overflows: the count only tells whether a string has any
+  // byte, and a string of any length is consumed to its terminator. No byte
+  // of a string is kept, so the decoder's size never depends on its input.
   static constexpr int kMaxStringLength = 4096;
 
   // The items of an X10 mouse report after ESC [ M: button, column, row.
@@ -110,7 +111,7 @@ class KeyDecoder {
   // The string being read: only its introducer and a count, never its bytes.
   std::uint8_t string_introducer_ = 0;  // the byte after ESC: ] P X ^ _
   bool string_after_alt_esc_ = false;   // ESC ESC introducer: Alt+Esc delivered already
-  int string_length_ = 0;               // bytes after the introducer, up to kMaxStringLength
+  int string_length_ = 0;  // bytes after the introducer, counted up to kMaxStringLength
 
   // The X10 mouse report being read.
   int mouse_items_left_ = 0;

@@ -17,12 +17,12 @@ TerminalKeyboard::TerminalKeyboard(Terminal& terminal, std::function<void()> bef
       before_wait_(std::move(before_wait)),
       on_events_(std::move(on_events)),
       before_key_(std::move(before_key)),
-      pipe_(!terminal.input_is_terminal()) {
-  if (pipe_) terminal_.read_input_in_blocks();
+      no_terminal_(!terminal.input_is_terminal()) {
+  if (no_terminal_) terminal_.read_input_in_blocks();
 }
 
 bool TerminalKeyboard::open_keyboard() {
-  if (pipe_) return false;
+  if (no_terminal_) return false;
   const bool was_raw = terminal_.in_raw_input();
   if (!terminal_.enter_raw_input()) return false;
   // What is queued by now came in under the saved modes.
@@ -73,8 +73,8 @@ std::optional<KeyPress> TerminalKeyboard::take_key() {
         return std::nullopt;
     }
     byte = typed_ahead_.as_typed(byte);
-    if (pipe_) {
-      // A line of a pipe ends with CR, LF or CR LF: each is one Enter.
+    if (no_terminal_) {
+      // A line of a pipe or a file ends with CR, LF or CR LF: each is one Enter.
       const bool line_feed_of_pair = after_carriage_return_ && byte == kLineFeed;
       after_carriage_return_ = byte == kCarriageReturn;
       if (line_feed_of_pair) continue;

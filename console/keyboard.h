@@ -50,8 +50,8 @@ class TerminalKeyboard final : public KeySource {
   // The same without waiting for pending output to drain.
   bool close_keyboard_now();
 
-  // Whether the input is read as a pipe rather than a terminal.
-  bool reads_pipe() const { return pipe_; }
+  // Whether the input is no terminal (a pipe or a file), read in blocks.
+  bool reads_no_terminal() const { return no_terminal_; }
 
   // Takes one key when its first byte is there now: reads the key's bytes
   // (the byte after an ESC may take up to kEscapeTimeoutMs, each byte of a
@@ -77,7 +77,7 @@ class TerminalKeyboard final : public KeySource {
   std::function<void()> on_events_;
   std::function<void()> before_key_;
   KeyDecoder decoder_;
-  bool pipe_;
+  bool no_terminal_;                    // the input is a pipe or a file, not a terminal
   bool after_carriage_return_ = false;  // a line feed right after CR is part of it
   TypedAhead typed_ahead_;
 };

@@ -15,17 +15,13 @@
 #include <optional>
 #include <string>
 
+#include "console/terminal_size.h"
 #include "console/text_screen.h"
 
 namespace console {
 
-// A terminal's size in character cells, rows and columns: the size of the
-// window, or the size the size notice asks for.
-struct TerminalSize {
-  int rows;
-  int columns;
-  friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
-};
+static_assert(kUnreportedTerminalSize == TerminalSize{kScreenRows, kScreenColumns},
+              "a terminal that reports no size is taken as the screen's size");
 
 class ScreenRenderer {
  public:

@@ -1,92 +1,28 @@
-// The one layer that touches the operating system: file descriptors, the
-// terminal's input modes, the window size, the signal record and the
-// standard descriptors at start, all through a thin wrapper of system calls
-// that tests replace.
+// The terminal of the program: the keys' input and the output, their modes,
+// the waits and reads, the writes under the rules of signals, the echo
+// descriptor, the window size and the signals taken, all through the
+// system-call seam. Its jobs are defined a file each: terminal.cpp (the
+// descriptors, the events, the window size), terminal_modes.cpp,
+// terminal_input.cpp and terminal_output.cpp.
 #pragma once
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "console/key_source.h"
-#include "console/screen_renderer.h"
 #include "console/signal_set.h"
+#include "console/system_calls.h"
+#include "console/terminal_size.h"
+#include "console/write_status.h"
 
 namespace console {
-
-// The system calls of the terminal layer. Each does what the POSIX call of
-// its name does and reports failure the same way (-1 and errno); tests swap
-// in a fake that returns EINTR, short writes, end of file or signals. The
-// calls after get_window_size have a default that fails with ENOSYS (and
-// take_signals one that reports none), for stand-ins that need none of them.
-class SystemCalls {
- public:
-  virtual ~SystemCalls() = default;
-  virtual ssize_t read(int fd, void* buffer, std::size_t size) = 0;
-  virtual ssize_t write(int fd, const void* data, std::size_t size) = 0;
-  virtual int poll(pollfd* fds, nfds_t count, int timeout_ms) = 0;
-  virtual off_t lseek(int fd, off_t offset, int whence) = 0;
-  // 1 for a terminal, 0 for none; the real call retries EINTR and reports
-  // any failure but ENOTTY as -1.
-  virtual int isatty(int fd) = 0;
-  virtual int tcgetattr(int fd, termios* modes) = 0;
-  virtual int tcsetattr(int fd, int action, const termios* modes) = 0;
-  virtual int tcflush(int fd, int queue) = 0;
-  // tcgetpgrp(fd) == getpgrp(): 1 when the process group is the terminal's
-  // foreground group, 0 when not, -1 when the terminal cannot tell.
-  virtual int in_foreground_group(int fd) = 0;
-  // ioctl(fd, TIOCGWINSZ, size).
-  virtual int get_window_size(int fd, winsize* size) = 0;
-  // ioctl(fd, FIONREAD, count): the bytes waiting to be read. A stand-in
-  // without an input queue may keep this answer: the input cannot tell.
-  virtual int queued_input_bytes(int /*fd*/, int* /*count*/) {
-    errno = ENOTTY;
-    return -1;
-  }
-
-  // Removes and returns the signals that arrived since the last call (the
-  // record the signal handlers write).
-  virtual SignalSet take_signals() { return {}; }
-  virtual int pipe2(int fds[2], int flags);
-  virtual int sigaction(int signal_number, const struct sigaction* action,
-                        struct sigaction* previous);
-  virtual int sigprocmask(int how, const sigset_t* set, sigset_t* previous);
-  virtual int raise(int signal_number);
-  virtual int fcntl(int fd, int command, int argument);
-  virtual int open(const char* path, int flags);
-  virtual int dup2(int fd, int target);
-  virtual int close(int fd);
-  virtual int fstat(int fd, struct stat* status);
-};
-
-// The process's real system calls.
-SystemCalls& real_system_calls();
-
-// Runs `call` again while it fails with EINTR: for every call that a signal
-// may interrupt without harm.
-template <typename Call>
-auto retrying_eintr(Call call) {
-  for (;;) {
-    const auto result = call();
-    if (!(result < 0 && errno == EINTR)) return result;
-  }
-}
-
-// The line of an I/O failure on standard error, the one form of every such
-// line: "bobtale: <what> error: <reason>\n".
-std::string error_line(std::string_view what, int error_number);
 
 // What a wait for input found.
 enum class InputStatus {
@@ -104,16 +40,8 @@ enum class ReadStatus {
   kEnded,     // no byte will come (see input_end)
 };
 
-// What writing found.
-enum class WriteStatus {
-  kWritten,      // every byte was written
-  kInterrupted,  // a signal stopped the write under its rule; the rest is left
-  kBrokenPipe,   // the output is a pipe or socket nobody reads any more
-  kHungUp,       // the output is a terminal that has hung up
-  kFailed,       // any other failure (errno in last_error)
-};
-
-// When a signal stops a write.
+// When a write stops short of its last byte: at which signals, or (within
+// the end's time) when that time is up.
 enum class WriteRule {
   kWhole,               // never: the write goes on through every signal
   kCutAtSignal,         // any signal that has arrived (or a wake of the self-pipe) stops it
@@ -123,20 +51,6 @@ enum class WriteRule {
   kWithinEndTime,       // never by a signal, but room is waited for only until the end's
                         // time is up (Terminal::limit_end_time); then it stops
 };
-
-// Writes every byte of `text` to `fd`, in one write call unless the output
-// takes less: going on after short writes and EINTR, and waiting for room on
-// a full non-blocking output; signals do not stop it. kWritten, kBrokenPipe
-// (EPIPE), kHungUp (a terminal that has hung up) or kFailed, with the errno
-// in `error` (EIO for a write that takes nothing).
-WriteStatus write_whole(SystemCalls& calls, int fd, std::string_view text, int& error);
-// The same, leaving in `rest` what is not written when the write fails.
-WriteStatus write_whole_rest(SystemCalls& calls, int fd, std::string_view& rest, int& error);
-
-// Writes a line to standard error as write_whole does: the one writer of the
-// program's messages. A standard error that fails has nowhere left to report
-// to, so the caller's exit status is all that is left.
-void write_to_standard_error(SystemCalls& calls, std::string_view line);
 
 // The terminal of the program: standard input and output, their modes, and
 // an optional event descriptor (the read end of the self-pipe that signal
@@ -237,14 +151,16 @@ class Terminal {
   // block and not used are handed back for whatever reads the input next.
   void give_back_unread_input();
 
-  // Writes the bytes to the output, going on after short writes, EINTR and
-  // a full output, until all are written, the write fails, or a signal
-  // stops it under `rule`; `rest` keeps what is left to write.
-  WriteStatus write_rest(std::string_view& rest, WriteRule rule);
-  WriteStatus write_all(std::string_view bytes, WriteRule rule = WriteRule::kCutAtSignal);
-  // The same to the entry's terminal (echo_fd); a failure there is told the
-  // same way (errno in last_error, a hang-up as kHungUp).
-  WriteStatus write_echo_rest(std::string_view& rest, WriteRule rule);
+  // Writes the bytes to the output under `rule`, going on after short
+  // writes, EINTR and a full output, until all are written, the write
+  // fails, or the rule stops it; `rest` keeps what is left to write.
+  WriteStatus write_output(std::string_view& rest, WriteRule rule);
+  // The same under WriteRule::kCutAtSignal, for bytes whose rest is not
+  // kept.
+  WriteStatus write_output_cut_at_signal(std::string_view bytes);
+  // The same as write_output to the entry's terminal (echo_fd); a failure
+  // there is told the same way (errno in last_error, a hang-up as kHungUp).
+  WriteStatus write_echo(std::string_view& rest, WriteRule rule);
 
   // From now on, writes under WriteRule::kWithinEndTime wait for room at
   // most `ms` milliseconds in all (0: they write only what the output takes
@@ -291,7 +207,8 @@ class Terminal {
   // signal arrives.
   enum class OutputWait { kReady, kSignal, kTimedOut };
   OutputWait wait_for_output(int fd, int timeout_ms);
-  WriteStatus write_rest_to(int fd, std::string_view& rest, WriteRule rule);
+  // Writes to `fd` under `rule`: write_output and write_echo.
+  WriteStatus write_to(int fd, std::string_view& rest, WriteRule rule);
   bool ready_for_output(int fd);
   // Why writing to `fd` failed with `error`: a hang-up, a broken pipe, or else.
   WriteStatus write_failure(int error, int fd);
@@ -324,25 +241,5 @@ class Terminal {
   std::size_t block_next_ = 0;
   std::size_t block_end_ = 0;
 };
-
-// The standard descriptors as the process found them.
-struct StandardDescriptors {
-  bool input_closed = false;
-  bool output_closed = false;
-  bool error_closed = false;
-};
-
-// Reopens each closed standard descriptor (0, 1, 2) on /dev/null, so that no
-// descriptor the program opens later lands there; returns which were closed.
-// Runs before anything else opens a descriptor.
-StandardDescriptors reopen_closed_standard_descriptors(SystemCalls& calls = real_system_calls());
-
-// Returns why the standard input or output cannot serve the program (closed
-// at start, a directory, not open for reading or writing), as a line for
-// standard error; nullptr when both can serve. Without `input_used`, only
-// the output is checked.
-const char* check_standard_streams(const StandardDescriptors& found,
-                                   SystemCalls& calls = real_system_calls(),
-                                   bool input_used = true);
 
 }  // namespace console

@@ -4,18 +4,15 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+
+#include "console/signal_record.h"
 
 namespace console {
 namespace {
 
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
-              "the signal handlers need lock-free atomics");
-
-// The record the handlers write, and nothing else: which signals arrived,
-// the pipe that wakes the waits, and what a crash puts back.
-std::atomic<std::uint64_t> arrived[SignalSet::kWords];
+// What the handlers use besides the signal record, and nothing else: the
+// pipe that wakes the waits, and what a crash puts back.
 volatile sig_atomic_t pipe_write_fd = -1;
 volatile sig_atomic_t crash_input_fd = -1;
 volatile sig_atomic_t crash_output_fd = -1;  // -1: the terminal is not drawn
@@ -25,31 +22,13 @@ termios crash_modes{};
 // CAN (ends any escape sequence cut short), SGR reset, cursor shown.
 constexpr char kResetString[] = "\x18\x1b[0m\x1b[?25h";
 
-// The signals whose default action ends the process, without the crash
-// signals: they restore the terminal and end with 128 + their number. A
-// signal the platform lacks (SIGSTKFLT on mips) is simply not among them.
-// clang-format off
-constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGTRAP, SIGUSR1, SIGUSR2, SIGPIPE,   SIGALRM,
-    SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-// clang-format on
-
 // The signals of a fault in the program itself.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-bool is_realtime(int signal_number) {
-  return signal_number >= SIGRTMIN && signal_number <= SIGRTMAX;
-}
 
 // Records the signal and wakes the program's wait; nothing more.
 void on_signal(int signal_number) {
   const int saved_errno = errno;
-  const SignalSet::Place place = SignalSet::place_of(static_cast<unsigned>(signal_number));
-  arrived[place.word].fetch_or(place.bit);
+  record_signal(signal_number);
   if (pipe_write_fd >= 0) {
     // A full pipe already holds enough bytes to wake the wait.
     const unsigned char code = static_cast<unsigned char>(signal_number);
@@ -78,32 +57,6 @@ constexpr bool kGuardCrashes = true;
 
 }  // namespace
 
-int SignalSet::first_ending() const {
-  for (int n = 1; n < 128; ++n) {
-    if (contains(n) && is_ending_signal(n)) return n;
-  }
-  return 0;
-}
-
-bool is_ending_signal(int signal_number) {
-  for (const int ending : kEndingSignals) {
-    if (ending == signal_number) return true;
-  }
-  return is_realtime(signal_number);
-}
-
-SignalSet ending_signals() {
-  SignalSet set;
-  for (int n = 1; n < 128; ++n) {
-    if (is_ending_signal(n)) set.add(n);
-  }
-  return set;
-}
-
-SignalSet take_recorded_signals() {
-  return SignalSet(arrived[0].exchange(0), arrived[1].exchange(0));
-}
-
 int TerminalSignals::install() {
   int fds[2];
   if (retrying_eintr([&] { return calls_.pipe2(fds, O_NONBLOCK | O_CLOEXEC); }) != 0) return errno;
@@ -121,9 +74,9 @@ int TerminalSignals::install() {
     if (!ignored) calls_.sigaction(signal_number, &recording, nullptr);
     return ignored;
   };
-  for (const int signal_number : kEndingSignals) handle_unless_ignored(signal_number);
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    handle_unless_ignored(signal_number);
+  const SignalSet ending = ending_signals();
+  for (int signal_number = 1; signal_number < 128; ++signal_number) {
+    if (ending.contains(signal_number)) handle_unless_ignored(signal_number);
   }
   handle_unless_ignored(SIGCONT);
   handle_unless_ignored(SIGWINCH);

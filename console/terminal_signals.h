@@ -1,22 +1,18 @@
 // Signals from the surroundings. Their handlers only record that a signal
-// arrived (a bit in an async-signal-safe record) and wake every wait of the
-// terminal through a self-pipe; they never discard or write output. The
-// terminal layer takes the record through SystemCalls::take_signals and the
-// program decides what to do. Only the crash signals restore the terminal
-// from the handler itself, with async-signal-safe calls, and write the fixed
-// reset string only while the terminal is drawn.
+// arrived (a bit in the async-signal-safe record of signal_record.h) and
+// wake every wait of the terminal through a self-pipe; they never discard or
+// write output. The terminal takes the record through
+// SystemCalls::take_signals and the program decides what to do. Only the
+// crash signals restore the terminal from the handler itself, with
+// async-signal-safe calls, and write the fixed reset string only while the
+// terminal is drawn.
 #pragma once
 
 #include <termios.h>
 
-#include "console/signal_set.h"
-#include "console/terminal.h"
+#include "console/system_calls.h"
 
 namespace console {
-
-// Removes and returns the signals that the handlers recorded since the last
-// call: the real SystemCalls::take_signals.
-SignalSet take_recorded_signals();
 
 // The program's signal handling: the handlers, the self-pipe, the crash
 // restore and the stop of a suspend, all through the system calls given.

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "console/number_syntax.h"
+#include "console/standard_error.h"
+#include "console/whole_write.h"
 #include "runtime/exit_status.h"
 #include "runtime/shown_input.h"
 #include "runtime/version.h"

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal.h"
+#include "console/system_calls.h"
+#include "console/write_status.h"
 
 namespace runtime {
 

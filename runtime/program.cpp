@@ -11,8 +11,13 @@
 #include <string_view>
 
 #include "app/calculation_cycle.h"
+#include "console/drawn_terminal.h"
+#include "console/echoed_pages.h"
 #include "console/keyboard.h"
+#include "console/plain_pages.h"
 #include "console/screen_output.h"
+#include "console/standard_error.h"
+#include "console/standard_streams.h"
 #include "console/terminal.h"
 #include "console/terminal_signals.h"
 #include "console/text_screen.h"
@@ -99,9 +104,10 @@ class Frame final : app::ResultPageWatcher {
   console::SystemCalls& calls_;
   console::TextScreen screen_;
   console::Terminal terminal_;
-  // Whether input and output are terminals, asked once, before the keyboard
-  // is built on the answer; 0, or the errno of a descriptor that cannot tell.
-  int identify_error_;
+  // What asking once whether input and output are terminals found, before
+  // the keyboard is built on the answer: 0, or the errno of a descriptor
+  // that cannot tell.
+  int identify_errno_;
   console::TerminalSignals signals_;
   console::TerminalKeyboard keyboard_;
   console::DrawnTerminal drawn_;
@@ -119,7 +125,7 @@ class Frame final : app::ResultPageWatcher {
 Frame::Frame()
     : calls_(console::real_system_calls()),
       terminal_(calls_),
-      identify_error_(terminal_.identify()),
+      identify_errno_(terminal_.identify()),
       signals_(calls_),
       keyboard_(
           terminal_, [this] { flush(); }, [this] { act_on_signals(); }, [this] { show_keys(); }),
@@ -381,7 +387,7 @@ int find_echo_terminal(console::Terminal& terminal, int& fd) {
 }
 
 void Frame::run() {
-  if (identify_error_ != 0) fail_start(console::error_line("terminal", identify_error_));
+  if (identify_errno_ != 0) fail_start(console::error_line("terminal", identify_errno_));
   if (wants_plain_pages(terminal_)) {
     int echo_fd = -1;
     if (const int error = find_echo_terminal(terminal_, echo_fd)) {

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "app/frequency_answers.h"
+#include "console/standard_error.h"
+#include "console/standard_streams.h"
 #include "console/text_screen.h"
+#include "console/whole_write.h"
 #include "runtime/error_report.h"
 #include "runtime/exit_status.h"
 #include "runtime/arithmetic/run_time_error.h"

@@ -203,7 +203,7 @@ TEST(TerminalKeyboard, PipeInputIsReadAsItComesWithLineFeedAsEnter) {
   FakeKeyboard f;
   f.calls.input_is_terminal = false;
   f.build();
-  EXPECT_TRUE(f.keyboard->reads_pipe());
+  EXPECT_TRUE(f.keyboard->reads_no_terminal());
   EXPECT_FALSE(f.keyboard->open_keyboard());
   EXPECT_EQ(f.calls.count("tcsetattr"), 0u);
   // CR, LF and CR LF are one Enter each; LF CR is two.
@@ -408,7 +408,7 @@ TEST(TerminalKeyboardOnAPty, EntersRawInputAndRestoresTheExactModes) {
   {
     Terminal terminal(real_system_calls(), pty.slave, pty.slave);
     TerminalKeyboard keyboard(terminal, nullptr);
-    EXPECT_FALSE(keyboard.reads_pipe());
+    EXPECT_FALSE(keyboard.reads_no_terminal());
     ASSERT_TRUE(keyboard.open_keyboard());
     termios raw{};
     ASSERT_EQ(tcgetattr(pty.slave, &raw), 0);
@@ -491,7 +491,7 @@ TEST(TerminalKeyboardOnAPipe, ReadsLinesAndEndsWithThePipe) {
   {
     Terminal terminal(real_system_calls(), ends_of_pipe[0], STDOUT_FILENO);
     TerminalKeyboard keyboard(terminal, nullptr);
-    EXPECT_TRUE(keyboard.reads_pipe());
+    EXPECT_TRUE(keyboard.reads_no_terminal());
     EXPECT_FALSE(keyboard.open_keyboard());
     std::string typed;
     for (int i = 0; i < 4; ++i) {

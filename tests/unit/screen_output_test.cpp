@@ -9,7 +9,10 @@
 
 #include <string>
 
+#include "console/drawn_terminal.h"
+#include "console/echoed_pages.h"
 #include "console/plain_page.h"
+#include "console/plain_pages.h"
 #include "console/text_screen.h"
 #include "tests/unit/fake_system_calls.h"
 

@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "console/standard_error.h"
+#include "console/standard_streams.h"
 #include "console/terminal_signals.h"
 #include "tests/unit/fake_system_calls.h"
 
@@ -30,14 +32,14 @@ TEST(Terminal, WriteAllGoesOnAfterShortWritesAndInterruptions) {
   f.calls.write_limits = {3, 1, 2};
   f.calls.write_eintr = 2;
   const std::string frame = "\x1b[1;1H\x1b[37;40mThe BOBTALE CURTAIN antenna.";
-  EXPECT_EQ(f.terminal.write_all(frame), WriteStatus::kWritten);
+  EXPECT_EQ(f.terminal.write_output_cut_at_signal(frame), WriteStatus::kWritten);
   EXPECT_EQ(f.calls.output, frame);
 }
 
 TEST(Terminal, WriteAllWaitsForRoomWhenTheOutputIsFull) {
   FakeTerminal f;
   f.calls.write_eagain = 2;  // the output was made non-blocking elsewhere
-  EXPECT_EQ(f.terminal.write_all("abc"), WriteStatus::kWritten);
+  EXPECT_EQ(f.terminal.write_output_cut_at_signal("abc"), WriteStatus::kWritten);
   EXPECT_EQ(f.calls.output, "abc");
   // One wait for room before each attempt.
   EXPECT_EQ(f.calls.count("poll -1"), 3u);
@@ -62,9 +64,9 @@ TEST(Terminal, WriteAllReportsAFailedOutputWithItsError) {
     FakeTerminal f;
     f.calls.write_error = c.write_error;
     if (c.write_error == 0) f.calls.write_limits = {0};
-    EXPECT_EQ(f.terminal.write_all("abc"), c.status);
+    EXPECT_EQ(f.terminal.write_output_cut_at_signal("abc"), c.status);
     EXPECT_EQ(f.terminal.last_error(), c.last_error);
-    EXPECT_EQ(f.terminal.write_all(""), WriteStatus::kWritten);
+    EXPECT_EQ(f.terminal.write_output_cut_at_signal(""), WriteStatus::kWritten);
   }
 }
 
@@ -105,7 +107,7 @@ TEST(Terminal, TheEntrysTerminalTakesItsOwnWritesAndFailures) {
   f.calls.write_limits = {2};
   f.calls.write_eintr = 1;
   std::string_view rest = "3.7";
-  EXPECT_EQ(f.terminal.write_echo_rest(rest, WriteRule::kWholeUntilEnding), WriteStatus::kWritten);
+  EXPECT_EQ(f.terminal.write_echo(rest, WriteRule::kWholeUntilEnding), WriteStatus::kWritten);
   EXPECT_EQ(f.calls.written[FakeSystemCalls::kInput], "3.7");
   EXPECT_EQ(f.calls.output, "");
   // A hung-up terminal is told as such, though the output is no terminal.
@@ -113,7 +115,7 @@ TEST(Terminal, TheEntrysTerminalTakesItsOwnWritesAndFailures) {
   f.calls.hung_up = true;
   f.calls.fd_write_error[FakeSystemCalls::kInput] = EIO;
   rest = "8";
-  EXPECT_EQ(f.terminal.write_echo_rest(rest, WriteRule::kWholeUntilEnding), WriteStatus::kHungUp);
+  EXPECT_EQ(f.terminal.write_echo(rest, WriteRule::kWholeUntilEnding), WriteStatus::kHungUp);
   EXPECT_EQ(f.terminal.last_error(), EIO);
 }
 
@@ -124,13 +126,13 @@ TEST(Terminal, AWriteWithinTheEndsTimeWaitsForNoOutputAndNoSignalStopsIt) {
   f.calls.signal_at_write = {{1, SIGTERM}};
   f.terminal.limit_end_time(0);
   std::string_view rest = text;
-  EXPECT_EQ(f.terminal.write_rest(rest, WriteRule::kWithinEndTime), WriteStatus::kWritten);
+  EXPECT_EQ(f.terminal.write_output(rest, WriteRule::kWithinEndTime), WriteStatus::kWritten);
   EXPECT_EQ(f.calls.output, text);
   EXPECT_EQ(f.calls.writes, 3);
   // Not taken: the rest is left at once, nothing waited for.
   f.calls.output_blocked = true;
   rest = text;
-  EXPECT_EQ(f.terminal.write_rest(rest, WriteRule::kWithinEndTime), WriteStatus::kInterrupted);
+  EXPECT_EQ(f.terminal.write_output(rest, WriteRule::kWithinEndTime), WriteStatus::kInterrupted);
   EXPECT_EQ(rest.size(), text.size());
   EXPECT_EQ(f.calls.count("poll -1"), 0u);
 }
@@ -140,7 +142,7 @@ TEST(Terminal, WriteAllStopsWhenAnEventComesFirst) {
   f.terminal.watch_events(FakeSystemCalls::kEvents);
   f.calls.event_pipe = "\x0f";
   f.calls.write_limits = {2};
-  EXPECT_EQ(f.terminal.write_all("abcdef"), WriteStatus::kInterrupted);
+  EXPECT_EQ(f.terminal.write_output_cut_at_signal("abcdef"), WriteStatus::kInterrupted);
   EXPECT_EQ(f.calls.output, "");
   EXPECT_TRUE(f.terminal.take_events());
 }
