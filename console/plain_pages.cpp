@@ -1,5 +1,7 @@
 #include "console/plain_pages.h"
 
+#include <string_view>
+
 #include "console/plain_page.h"
 
 namespace console {
@@ -7,25 +9,36 @@ namespace console {
 PlainPages::PlainPages(Terminal& terminal) : terminal_(terminal) {
   page_.reserve(kPageReserve);
   next_page_.reserve(kPageReserve);
+  held_.reserve(kHeldBytes + kPageReserve);
 }
 
 WriteStatus PlainPages::write_page_rest(WriteRule rule) {
-  if (dead() || pending_.empty()) return WriteStatus::kWritten;
-  return note(terminal_.write_output(pending_, rule));
+  if (dead() || written_ == held_.size()) return WriteStatus::kWritten;
+  std::string_view rest = std::string_view(held_).substr(written_);
+  const WriteStatus status = note(terminal_.write_output(rest, rule));
+  written_ = held_.size() - rest.size();
+  if (written_ == held_.size()) {
+    held_.clear();
+    written_ = 0;
+  }
+  return status;
 }
 
 WriteStatus PlainPages::flush(const TextScreen&) {
-  // A page goes on through every signal but those that end or stop the
+  if (terminal_.input_waiting() && held_.size() - written_ < kHeldBytes) {
+    return WriteStatus::kWritten;
+  }
+  // The pages go on through every signal but those that end or stop the
   // program, and then on with the rest once they are acted on.
   return write_page_rest(WriteRule::kWholeUntilEnding);
 }
 
 void PlainPages::result_page_waits(const TextScreen& screen) {
-  // Every wait gets its page, whatever it shows; the page before it is
-  // complete by now (the program flushes right after).
+  // Every wait gets its page, whatever it shows; the pages before it are
+  // whole by now, written or held.
   write_plain_page(screen, next_page_);
   page_.swap(next_page_);
-  pending_ = page_;
+  held_ += page_;
 }
 
 OutputState PlainPages::state() {
@@ -43,7 +56,7 @@ WriteStatus PlainPages::hand_back(const TextScreen& screen, EndWrite how) {
   write_plain_page(screen, next_page_);
   if (next_page_ == page_) return status;
   page_.swap(next_page_);
-  pending_ = page_;
+  held_ += page_;
   return write_page_rest(rule);
 }
 

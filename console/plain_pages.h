@@ -4,19 +4,23 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 #include "console/screen_output.h"
 #include "console/terminal.h"
 
 namespace console {
 
-// Plain pages.
+// Plain pages. While more input is already read, so that the next key
+// comes without a wait, the pages are held, at most kHeldBytes of them, and
+// written before the program waits for input and at the end, as the script
+// forms write their answers.
 class PlainPages final : public ScreenOutput {
  public:
   // Room for a page as plain text, reserved so that writing pages rarely
   // needs more memory.
   static constexpr std::size_t kPageReserve = 8 * 1024;
+  // The most bytes of pages held while more input is already read.
+  static constexpr std::size_t kHeldBytes = 64 * 1024;
 
   explicit PlainPages(Terminal& terminal);
 
@@ -30,13 +34,14 @@ class PlainPages final : public ScreenOutput {
   WriteStatus hand_back_before_stop(const TextScreen&) override { return WriteStatus::kWritten; }
 
  private:
-  // Writes the rest of the page under way, under `rule`.
+  // Writes the rest of the pages held, under `rule`.
   WriteStatus write_page_rest(WriteRule rule);
 
   Terminal& terminal_;
-  std::string page_;          // the page being written, then the page written last
-  std::string next_page_;     // scratch: the screen as plain text
-  std::string_view pending_;  // what is left of page_ to write
+  std::string page_;         // the last page made
+  std::string next_page_;    // scratch: the screen as plain text
+  std::string held_;         // the pages not yet written in whole
+  std::size_t written_ = 0;  // how much of held_ is written
 };
 
 }  // namespace console

@@ -141,6 +141,10 @@ class Terminal {
   // EINTR and EAGAIN are retried.
   ReadStatus read_byte(std::uint8_t& byte, int timeout_ms);
 
+  // Whether input already read in a block waits to be used, so that the
+  // next byte comes without a wait.
+  bool input_waiting() const { return block_next_ < block_end_; }
+
   // How the input stands: open, or how it ended.
   InputEnd input_end() const { return input_end_; }
   // Whether the input is a terminal that reports its hang-up (a read error

@@ -82,6 +82,11 @@ void Terminal::end_input(InputEnd end, int error) {
 }
 
 ReadStatus Terminal::read_byte(std::uint8_t& byte, int timeout_ms) {
+  // A byte of the block is there at once, without reading the clock.
+  if (block_next_ < block_end_) {
+    byte = block_[block_next_++];
+    return ReadStatus::kByte;
+  }
   const Deadline deadline(timeout_ms);
   for (;;) {
     if (block_next_ < block_end_) {

@@ -142,6 +142,54 @@ TEST(PlainPages, AnEndingSignalStopsAPageThatGoesOnWithTheRestAfterwards) {
   EXPECT_EQ(f.calls.output, page + last);
 }
 
+// While input already read waits to be used, the pages are held, at most a
+// block of them, and written whole before the program waits for input; the
+// end writes what is held.
+TEST(PlainPages, AreHeldWhileMoreInputIsReadAndWrittenBeforeAWait) {
+  Outputs f;
+  f.calls.input_is_terminal = false;
+  f.terminal.read_input_in_blocks();
+  PlainPages plain(f.terminal);
+  std::string page;
+  write_plain_page(f.screen, page);
+  f.calls.type("xyz");
+  std::uint8_t byte = 0;
+  ASSERT_EQ(f.terminal.read_byte(byte, -1), ReadStatus::kByte);  // "yz" wait in the block
+
+  plain.result_page_waits(f.screen);
+  EXPECT_EQ(plain.flush(f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(f.calls.output, "");  // held: the next key comes at once
+  std::size_t pages = 1;
+  while (f.calls.output.empty()) {
+    plain.result_page_waits(f.screen);
+    ++pages;
+    EXPECT_EQ(plain.flush(f.screen), WriteStatus::kWritten);
+    ASSERT_LE(pages * page.size(), PlainPages::kHeldBytes + page.size());
+  }
+  // Written once a block is held, whole pages only.
+  EXPECT_GE(f.calls.output.size(), PlainPages::kHeldBytes);
+  EXPECT_EQ(f.calls.output.size(), pages * page.size());
+
+  plain.result_page_waits(f.screen);
+  ASSERT_EQ(f.terminal.read_byte(byte, -1), ReadStatus::kByte);
+  ASSERT_EQ(f.terminal.read_byte(byte, -1), ReadStatus::kByte);  // the block used up
+  EXPECT_EQ(plain.flush(f.screen), WriteStatus::kWritten);       // before the wait
+  EXPECT_EQ(f.calls.output.size(), (pages + 1) * page.size());
+
+  f.calls.type("w");
+  ASSERT_EQ(f.terminal.read_byte(byte, -1), ReadStatus::kByte);
+  f.calls.type("v");  // not yet read: the program would read it without a wait
+  plain.result_page_waits(f.screen);
+  EXPECT_EQ(plain.flush(f.screen), WriteStatus::kWritten);
+  EXPECT_EQ(f.calls.output.size(), (pages + 2) * page.size());  // nothing read waits
+  f.screen.print_text("Error");
+  std::string last;
+  write_plain_page(f.screen, last);
+  EXPECT_EQ(plain.hand_back(f.screen, EndWrite::kWhole), WriteStatus::kWritten);
+  EXPECT_EQ(f.calls.output.size(), (pages + 2) * page.size() + last.size());
+  EXPECT_TRUE(ends_with(f.calls.output, last));
+}
+
 TEST(PlainPages, TheEndOfAnEndingSignalLeavesAnOutputThatTakesNothing) {
   Outputs f;
   PlainPages plain(f.terminal);
