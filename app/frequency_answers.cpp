@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "app/check_points.h"
-#include "app/page_output.h"
+#include "app/checked_printing.h"
 #include "app/result_screen.h"
 #include "console/number_syntax.h"
 #include "console/plain_page.h"

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "app/check_points.h"
+#include "app/checked_printing.h"
 #include "app/intro_screen.h"
-#include "app/page_output.h"
 #include "runtime/arithmetic/arithmetic.h"
 #include "runtime/arithmetic/run_time_error.h"
 

@@ -621,8 +621,8 @@ void print_figure(const std::string& name, const std::vector<double>& values,
                   const std::string& reference_name, const char* goal) {
   const double value = median(values);
   const double reference = median(references);
-  std::printf("%s: %.*f %s (%.3f x of %s, %.*f %s) [%s%s]\n", name.c_str(), decimals, value,
-              unit, value / reference, reference_name.c_str(), decimals, reference, unit,
+  std::printf("%s: %.*f %s (%.3f x of %s, %.*f %s) [%s%s]\n", name.c_str(), decimals, value, unit,
+              value / reference, reference_name.c_str(), decimals, reference, unit,
               goal ? "goal: " : "a figure without a goal", goal ? goal : "");
 }
 

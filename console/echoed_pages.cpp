@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/code_page_437.h"
+#include "console/plain_page.h"
 
 namespace console {
 namespace {
@@ -24,20 +25,7 @@ void append_glyphs(std::string_view codes, std::string& out) {
 // The rows above `row` as plain lines: without their trailing blanks, each
 // ended by a line feed.
 void append_rows_above(const TextScreen& screen, int row, std::string& out) {
-  const std::array<Utf8Glyph, 256>& glyphs = utf8_glyphs();
-  for (int r = 1; r < row; ++r) {
-    // Codes 0 and 255 have the blank as their glyph too.
-    int last = kScreenColumns;
-    while (last >= 1 && glyphs[screen.cell(r, last).character].length == 1 &&
-           glyphs[screen.cell(r, last).character].bytes[0] == ' ') {
-      --last;
-    }
-    for (int column = 1; column <= last; ++column) {
-      const Utf8Glyph& glyph = glyphs[screen.cell(r, column).character];
-      out.append(glyph.bytes, glyph.length);
-    }
-    out += '\n';
-  }
+  for (int r = 1; r < row; ++r) append_plain_row(screen, r, out);
 }
 
 // The cells from column 1 of `row` up to the output position, one code a

@@ -13,9 +13,6 @@ namespace {
 // The most bytes a row's text takes: three for every cell.
 constexpr int kRowTextBytes = 3 * kScreenColumns;
 
-// Whether a cell shows as a blank: the blank itself, and codes 0 and 255.
-bool shows_blank(std::uint8_t code) { return code == kBlank || code == 0x00 || code == 0xFF; }
-
 // Returns the number of cells of a row up to its last one that is not blank,
 // 0 for a blank row.
 int shown_length(const ScreenCell* cells) {
@@ -36,6 +33,13 @@ int write_glyphs(const ScreenCell* cells, int count, char* out) {
     end += glyph.length;
   }
   return static_cast<int>(end - out);
+}
+
+// Writes a row's plain text to `out` (room for three bytes a cell and one
+// more) and returns its bytes: the glyphs up to its last cell that does not
+// show as a blank.
+int write_row_text(const ScreenCell* cells, char* out) {
+  return write_glyphs(cells, shown_length(cells), out);
 }
 
 // The text of one row, as made from the cells the page was made from last.
@@ -90,7 +94,7 @@ void make_page(const TextScreen& screen) {
       continue;
     }
     RowText& text = made_page.rows[row];
-    text.length = write_glyphs(shown, shown_length(shown), text.bytes);
+    text.length = write_row_text(shown, text.bytes);
   }
   std::memcpy(static_cast<void*>(&made_page.cells), &cells, sizeof cells);
   made_page.made = true;
@@ -102,6 +106,14 @@ void make_page(const TextScreen& screen) {
 void write_plain_page(const TextScreen& screen, std::string& out) {
   make_page(screen);
   out.assign(made_page.text, made_page.size);
+}
+
+void append_plain_row(const TextScreen& screen, int row, std::string& out) {
+  RowText text;
+  text.length =
+      write_row_text(screen.cells()[static_cast<std::size_t>(row - 1)].data(), text.bytes);
+  out.append(text.bytes, static_cast<std::size_t>(text.length));
+  out += '\n';
 }
 
 }  // namespace console

@@ -14,4 +14,8 @@ namespace console {
 // byte below 32 but the line feed is ever written.
 void write_plain_page(const TextScreen& screen, std::string& out);
 
+// Appends row `row` (1 to 25) to `out` as a line of write_plain_page: its
+// glyphs up to its last cell that does not show as a blank, and a line feed.
+void append_plain_row(const TextScreen& screen, int row, std::string& out);
+
 }  // namespace console

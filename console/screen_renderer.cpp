@@ -24,9 +24,7 @@ constexpr char kBell = '\a';
 
 // Returns the code whose glyph a cell shows: codes 0 and 255 look like the
 // blank, so a terminal showing one of them needs no redraw for another.
-std::uint8_t shown_code(std::uint8_t code) {
-  return (code == 0x00 || code == 0xFF) ? kBlank : code;
-}
+std::uint8_t shown_code(std::uint8_t code) { return shows_blank(code) ? kBlank : code; }
 
 // Returns the number of decimal digits of a positive number.
 constexpr int digit_count(int value) {

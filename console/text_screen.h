@@ -18,6 +18,13 @@ inline constexpr int kTextAreaRows = 24;              // rows 1 to 24 scroll, ro
 inline constexpr std::uint8_t kTextAttribute = 0x07;  // light grey on black
 inline constexpr std::uint8_t kBlank = 0x20;
 
+// Whether a cell's code shows as a blank: the blank itself, and codes 0 and
+// 255, whose glyph is the blank too. The plain pages leave such cells out at
+// a row's end, and the renderer takes one for another.
+constexpr bool shows_blank(std::uint8_t code) {
+  return code == kBlank || code == 0x00 || code == 0xFF;
+}
+
 // Returns whether `row` is a row of the screen (1 to 25).
 constexpr bool is_row_in_range(int row) { return row >= 1 && row <= kScreenRows; }
 

@@ -21,10 +21,10 @@
 #include "console/terminal.h"
 #include "console/terminal_signals.h"
 #include "console/text_screen.h"
+#include "runtime/arithmetic/run_time_error.h"
 #include "runtime/end_decision.h"
 #include "runtime/error_report.h"
 #include "runtime/exit_status.h"
-#include "runtime/arithmetic/run_time_error.h"
 #include "runtime/signal_policy.h"
 
 namespace runtime {

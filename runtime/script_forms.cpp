@@ -17,9 +17,9 @@
 #include "console/standard_streams.h"
 #include "console/text_screen.h"
 #include "console/whole_write.h"
+#include "runtime/arithmetic/run_time_error.h"
 #include "runtime/error_report.h"
 #include "runtime/exit_status.h"
-#include "runtime/arithmetic/run_time_error.h"
 #include "runtime/shown_input.h"
 #include "runtime/version.h"
 

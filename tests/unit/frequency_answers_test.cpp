@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/page_output.h"
+#include "app/checked_printing.h"
 #include "app/result_screen.h"
 #include "console/number_syntax.h"
 #include "console/plain_page.h"

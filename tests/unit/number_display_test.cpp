@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-#include "app/page_output.h"
+#include "app/checked_printing.h"
 #include "console/text_screen.h"
 #include "runtime/arithmetic/arithmetic.h"
 #include "tests/support/error_trap.h"

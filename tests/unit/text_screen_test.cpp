@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "app/page_output.h"
+#include "app/checked_printing.h"
 #include "tests/support/case_names.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/model_rows.h"

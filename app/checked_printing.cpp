@@ -1,4 +1,4 @@
-#include "app/page_output.h"
+#include "app/checked_printing.h"
 
 #include "app/check_points.h"
 #include "console/number_display.h"

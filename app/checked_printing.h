@@ -1,7 +1,7 @@
-// The two console operations of the pages that can raise a run-time error:
-// a cursor placement out of range (error 5) and a number without a display
-// text (error 6). The screen model and the number text only report; these
-// raise.
+// The console operations of the pages, checked: the two that can raise a
+// run-time error, a cursor placement out of range (error 5) and a number
+// without a display text (error 6). The screen model and the number text
+// only report; these raise.
 #pragma once
 
 #include <cstdint>
