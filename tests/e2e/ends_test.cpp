@@ -467,25 +467,10 @@ INSTANTIATE_TEST_SUITE_P(
     named_by(&CursorCase::name));
 // clang-format on
 
-// Fills the terminal the keys come from until the program, waiting to
-// show the entry there, takes no more keys: each frequency writes its page
-// to the file and each space shows the introduction again on the terminal.
-testing::AssertionResult block_the_entry_terminal(PtySession& session) {
-  for (int round = 0; round < 20000; ++round) {
-    session.type_unread(round % 2 == 0 ? "3.7\r" : " ");
-    session.wait_exit_unread(std::chrono::milliseconds(1));
-    if (round % 64 == 63) {
-      session.wait_exit_unread(std::chrono::milliseconds(100));
-      if (session.unread_input_bytes() > 0) return testing::AssertionSuccess();
-    }
-  }
-  return testing::AssertionFailure() << "the entry's terminal never blocked";
-}
-
 TEST(BlockedEntryTerminal, AnEndingSignalEndsAtOnce) {
   PtySession session(shell("exec \"$BOBTALE_BINARY\" > /dev/null"));
   ASSERT_TRUE(wait_for_prompt(session));
-  ASSERT_TRUE(block_the_entry_terminal(session));
+  ASSERT_TRUE(type_until_the_program_blocks(session, "the entry's terminal"));
   ASSERT_EQ(session.wait_exit_unread(100ms), ExitStatus::still_running());
   session.send_signal(SIGTERM);
   EXPECT_EQ(session.wait_exit_unread(kAtOnce), ExitStatus::exited(143));

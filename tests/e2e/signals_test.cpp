@@ -43,25 +43,10 @@ void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 
 class BlockedOutput : public testing::TestWithParam<EndingCase> {};
 
-// Fills the terminal's output until the program, waiting to write, takes
-// no more keys: each frequency draws the result page and each space the
-// introduction again (a pty holds a good deal before it blocks).
-testing::AssertionResult block_the_output(PtySession& session) {
-  for (int round = 0; round < 20000; ++round) {
-    session.type_unread(round % 2 == 0 ? "3.7\r" : " ");
-    session.wait_exit_unread(std::chrono::milliseconds(1));
-    if (round % 64 == 63) {
-      session.wait_exit_unread(std::chrono::milliseconds(100));
-      if (session.unread_input_bytes() > 0) return testing::AssertionSuccess();
-    }
-  }
-  return testing::AssertionFailure() << "the program's output never blocked";
-}
-
 TEST_P(BlockedOutput, AnEndingSignalEndsTheProgramAndRestoresTheTerminal) {
   PtySession session;
   ASSERT_TRUE(wait_for_prompt(session));
-  ASSERT_TRUE(block_the_output(session));
+  ASSERT_TRUE(type_until_the_program_blocks(session, "the program's output"));
   ASSERT_EQ(session.wait_exit_unread(std::chrono::milliseconds(100)), ExitStatus::still_running());
   session.send_signal(GetParam().signal);
   EXPECT_EQ(session.wait_exit_unread(), ExitStatus::exited(128 + GetParam().signal));
@@ -81,7 +66,7 @@ TEST(BlockedOutputAtHangUp, EndsWith129) {
   for (int run = 0; run < 3; ++run) {
     PtySession session;
     ASSERT_TRUE(wait_for_prompt(session));
-    ASSERT_TRUE(block_the_output(session));
+    ASSERT_TRUE(type_until_the_program_blocks(session, "the program's output"));
     session.close_master();
     EXPECT_EQ(session.wait_exit_unread(), ExitStatus::exited(128 + SIGHUP)) << "run " << run;
   }
@@ -90,7 +75,7 @@ TEST(BlockedOutputAtHangUp, EndsWith129) {
 TEST(BlockedOutputAtSuspend, HandsTheModesBackAndStops) {
   PtySession session;
   ASSERT_TRUE(wait_for_prompt(session));
-  ASSERT_TRUE(block_the_output(session));
+  ASSERT_TRUE(type_until_the_program_blocks(session, "the program's output"));
   session.send_signal(SIGTSTP);
   for (int i = 0; i < 100 && !session.program_stopped(); ++i) {
     session.wait_exit_unread(std::chrono::milliseconds(50));

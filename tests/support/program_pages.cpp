@@ -1,6 +1,7 @@
 #include "tests/support/program_pages.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
 
@@ -205,6 +206,18 @@ testing::AssertionResult terminal_handed_back(const PtySession& session) {
   if (session.alternate_screen()) faults += "the alternate screen is still showing\n";
   if (faults.empty()) return testing::AssertionSuccess();
   return testing::AssertionFailure() << faults << session.screen_dump();
+}
+
+testing::AssertionResult type_until_the_program_blocks(PtySession& session, const char* what) {
+  for (int round = 0; round < 20000; ++round) {
+    session.type_unread(round % 2 == 0 ? "3.7\r" : " ");
+    session.wait_exit_unread(std::chrono::milliseconds(1));
+    if (round % 64 == 63) {
+      session.wait_exit_unread(std::chrono::milliseconds(100));
+      if (session.unread_input_bytes() > 0) return testing::AssertionSuccess();
+    }
+  }
+  return testing::AssertionFailure() << what << " never blocked";
 }
 
 }  // namespace test_support

@@ -73,6 +73,12 @@ testing::AssertionResult wait_for_result_page(PtySession& session, const ResultT
 // and the main screen (not the alternate one) showing.
 testing::AssertionResult terminal_handed_back(const PtySession& session);
 
+// Types "3.7" Enter and a blank in turns, without reading the terminal, until
+// the program takes no more keys because a write of its waits for room (the
+// pages, or the entry shown on the keys' terminal): `what` names that
+// output in the failure.
+testing::AssertionResult type_until_the_program_blocks(PtySession& session, const char* what);
+
 // The row and column (1-based) where typing the n-th character of the entry (n from 1) lands.
 struct Position {
   int row;

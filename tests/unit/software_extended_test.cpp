@@ -375,41 +375,36 @@ std::vector<SoftwareExtended> narrow_edges(int bits, int emin, int emax) {
   return both;
 }
 
-TEST(SoftwareConversions, StoresToSingleRoundOnceAsMpfrAtTwentyFourBits) {
-  // Single: 24 bits, the smallest subnormal 2^-149 (MPFR's emin -148), the
-  // largest finite below 2^128.
-  for (SoftwareExtended x : narrow_edges(24, -148, 128)) {
+// Checks the stores of the edge values of a `Narrow` format (`bits` of
+// significand, MPFR's exponent range emin to emax with subnormals) against
+// MPFR's single rounding: the bits of each result, and its fault flags.
+template <typename Narrow, typename Bits>
+void check_stores(int bits, int emin, int emax, Narrow (*exact_of)(mpfr_srcptr, mpfr_rnd_t)) {
+  for (SoftwareExtended x : narrow_edges(bits, emin, emax)) {
     SCOPED_TRACE(text_of(x));
-    MpfrNumber rounded(24);
-    const Outcome wanted =
-        reference_store(x, 24, test_support::kSingleEmin, test_support::kSingleEmax, rounded);
+    MpfrNumber rounded(bits);
+    const Outcome wanted = reference_store(x, bits, emin, emax, rounded);
     SoftwareExtended::clear_flags();
-    const float got = static_cast<float>(x);
+    const Narrow got = static_cast<Narrow>(x);
     EXPECT_EQ(SoftwareExtended::raised_flags() & kFaults, wanted.flags);
-    const float exact = mpfr_get_flt(rounded, MPFR_RNDN);  // a Single value: exact
-    std::uint32_t got_bits = 0;
-    std::uint32_t wanted_bits = 0;
+    const Narrow exact = exact_of(rounded, MPFR_RNDN);  // a value of the format: exact
+    Bits got_bits = 0;
+    Bits wanted_bits = 0;
     std::memcpy(&got_bits, &got, sizeof got);
     std::memcpy(&wanted_bits, &exact, sizeof exact);
     EXPECT_EQ(got_bits, wanted_bits);
   }
 }
 
+TEST(SoftwareConversions, StoresToSingleRoundOnceAsMpfrAtTwentyFourBits) {
+  // Single: 24 bits, the smallest subnormal 2^-149 (MPFR's emin -148), the
+  // largest finite below 2^128.
+  check_stores<float, std::uint32_t>(24, test_support::kSingleEmin, test_support::kSingleEmax,
+                                     mpfr_get_flt);
+}
+
 TEST(SoftwareConversions, StoresToDoubleRoundOnceAsMpfrAtFiftyThreeBits) {
-  for (SoftwareExtended x : narrow_edges(53, -1073, 1024)) {
-    SCOPED_TRACE(text_of(x));
-    MpfrNumber rounded(53);
-    const Outcome wanted = reference_store(x, 53, -1073, 1024, rounded);
-    SoftwareExtended::clear_flags();
-    const double got = static_cast<double>(x);
-    EXPECT_EQ(SoftwareExtended::raised_flags() & kFaults, wanted.flags);
-    const double exact = mpfr_get_d(rounded, MPFR_RNDN);
-    std::uint64_t got_bits = 0;
-    std::uint64_t wanted_bits = 0;
-    std::memcpy(&got_bits, &got, sizeof got);
-    std::memcpy(&wanted_bits, &exact, sizeof exact);
-    EXPECT_EQ(got_bits, wanted_bits);
-  }
+  check_stores<double, std::uint64_t>(53, -1073, 1024, mpfr_get_d);
 }
 
 TEST(SoftwareConversions, LoadsOfSingleAndDoubleAreExact) {
