@@ -38,6 +38,22 @@ void PrintTo(const ParseCase& c, std::ostream* out) {
 
 class ParseCommandLine : public testing::TestWithParam<ParseCase> {};
 
+// The name of a table's row: its place and its arguments, e.g.
+// "r6_minus_h". Built by appending, which GCC 12's -Wrestrict at -O3 does
+// not misread as an overlapping copy.
+std::string row_name(std::size_t index, const std::vector<const char*>& arguments) {
+  std::string words;
+  for (const char* argument : arguments) {
+    words += argument;
+    words += ' ';
+  }
+  std::string name = "r";
+  name += std::to_string(index);
+  name += '_';
+  name += test_support::case_name(words);
+  return name;
+}
+
 TEST_P(ParseCommandLine, TellsWhatTheArgumentsAskFor) {
   const ParseCase& c = GetParam();
   const CommandLine expected{c.action, c.unknown, {}};
@@ -81,9 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--version", "--", "x"}, kReject, "x"}),
     // Each row by its place and its arguments, e.g. "r6_minus_h".
     [](const testing::TestParamInfo<ParseCase>& info) {
-      std::string arguments;
-      for (const char* argument : info.param.arguments) arguments += std::string(argument) + " ";
-      return "r" + std::to_string(info.index) + "_" + test_support::case_name(arguments);
+      return row_name(info.index, info.param.arguments);
     });
 // clang-format on
 
@@ -132,9 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrequencyCase{{"--", "-x", "--help", "--"}, kPrintPages, {"-x", "--help", "--"}},
         FrequencyCase{{"-t", "--", "-t"}, kPrintTable, {"-t"}}),
     [](const testing::TestParamInfo<FrequencyCase>& info) {
-      std::string arguments;
-      for (const char* argument : info.param.arguments) arguments += std::string(argument) + " ";
-      return "r" + std::to_string(info.index) + "_" + test_support::case_name(arguments);
+      return row_name(info.index, info.param.arguments);
     });
 // clang-format on
 
