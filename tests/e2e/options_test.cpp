@@ -90,9 +90,11 @@ INSTANTIATE_TEST_SUITE_P(Table, UnknownArguments,
                                          std::vector<std::string>{"--version=2", "--help"}),
                          [](const testing::TestParamInfo<std::vector<std::string>>& info) {
                            std::string arguments;
-                           for (const std::string& argument : info.param) arguments += argument + " ";
-                           return "r" + std::to_string(info.index) + "_" +
-                                  test_support::case_name(arguments);
+                           for (const std::string& argument : info.param) {
+                             arguments += argument;
+                             arguments += ' ';
+                           }
+                           return test_support::row_name(info.index, arguments);
                          });
 // clang-format on
 

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Not greater than zero, or stored as zero.
         "0", "-0", "0.0", "-1", "-3.7", "&HFFFF", "1E-46", "-1E-46"),
     [](const testing::TestParamInfo<std::string>& info) {
-      return "r" + std::to_string(info.index) + "_" + test_support::case_name(info.param);
+      return test_support::row_name(info.index, info.param);
     });
 // clang-format on
 

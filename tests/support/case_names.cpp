@@ -45,4 +45,14 @@ std::string quoted(std::string_view typed) {
   return out + "\"";
 }
 
+std::string row_name(std::size_t index, std::string_view typed) {
+  // Built by appending: GCC 12 at -O3 misreads "r" + std::string as an
+  // overlapping copy (-Wrestrict), which the cross builds make an error.
+  std::string name = "r";
+  name += std::to_string(index);
+  name += '_';
+  name += case_name(typed);
+  return name;
+}
+
 }  // namespace test_support

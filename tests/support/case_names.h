@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ namespace test_support {
 
 // Turns typed text into a test name: letters and digits stay, other bytes are spelled out.
 std::string case_name(std::string_view typed);
+
+// Names a table's row by its place and its typed text, e.g. "r6_minus_h".
+std::string row_name(std::size_t index, std::string_view typed);
 
 // Shows typed text in quotes with its control bytes escaped, for test listings.
 std::string quoted(std::string_view typed);

@@ -38,20 +38,14 @@ void PrintTo(const ParseCase& c, std::ostream* out) {
 
 class ParseCommandLine : public testing::TestWithParam<ParseCase> {};
 
-// The name of a table's row: its place and its arguments, e.g.
-// "r6_minus_h". Built by appending, which GCC 12's -Wrestrict at -O3 does
-// not misread as an overlapping copy.
+// The name of a table's row: its place and its arguments, e.g. "r6_minus_h".
 std::string row_name(std::size_t index, const std::vector<const char*>& arguments) {
   std::string words;
   for (const char* argument : arguments) {
     words += argument;
     words += ' ';
   }
-  std::string name = "r";
-  name += std::to_string(index);
-  name += '_';
-  name += test_support::case_name(words);
-  return name;
+  return test_support::row_name(index, words);
 }
 
 TEST_P(ParseCommandLine, TellsWhatTheArgumentsAskFor) {

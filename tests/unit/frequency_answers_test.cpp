@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TakenCase{"&10", "&10", 8}, TakenCase{"&B101", "&B101", 5},
                     TakenCase{"34E17", "34E17", 3.4E18L}, TakenCase{"1E18", "1E18", 1E18L}),
     [](const testing::TestParamInfo<TakenCase>& info) {
-      return "r" + std::to_string(info.index) + "_" + test_support::case_name(info.param.text);
+      return test_support::row_name(info.index, info.param.text);
     });
 // clang-format on
 
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "&H", "&O8", "&H10000", "-&H10", "1234567890123456789", "3.7\r", "3.7\v",
                     "0", "-0", "0E5", "-1", "-3.7", "&HFFFF", "&H8000", "1E-46", "-1E-46"),
     [](const testing::TestParamInfo<const char*>& info) {
-      return "r" + std::to_string(info.index) + "_" + test_support::case_name(info.param);
+      return test_support::row_name(info.index, info.param);
     });
 // clang-format on
 
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ErrorCase{"1E39", 175}, ErrorCase{"3.41E38", 175}, ErrorCase{"1E-37", 229},
                     ErrorCase{"5E-37", 263}, ErrorCase{"4E-35", 283}, ErrorCase{"8E-35", 323}),
     [](const testing::TestParamInfo<ErrorCase>& info) {
-      return "r" + std::to_string(info.index) + "_" + test_support::case_name(info.param.text);
+      return test_support::row_name(info.index, info.param.text);
     });
 // clang-format on
 
