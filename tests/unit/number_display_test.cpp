@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -157,12 +159,13 @@ TEST_F(NumberDisplayTest, DigitsOfTheDecimalForm) {
   }
 }
 
-// Returns DecimalDigits with the given sign, digits and shift.
+// Returns DecimalDigits with the given sign, digits (at most 17) and shift.
 console::DecimalDigits digits_of(char sign, const std::string& digits, int shift) {
   console::DecimalDigits d;
   d.sign_char = sign;
-  for (std::size_t i = 0; i < digits.size(); ++i) d.digits[i] = digits[i];
-  d.digit_count = static_cast<int>(digits.size());
+  const std::size_t count = std::min(digits.size(), sizeof d.digits);
+  std::memcpy(d.digits, digits.data(), count);
+  d.digit_count = static_cast<int>(count);
   d.shift = shift;
   return d;
 }
