@@ -3,8 +3,8 @@
 #include "app/check_points.h"
 #include "app/intro_screen.h"
 #include "app/result_screen.h"
-#include "console/key_polling.h"
-#include "console/screen_text.h"
+#include "console/keys/key_polling.h"
+#include "console/screen/screen_text.h"
 #include "runtime/arithmetic/run_time_error.h"
 
 namespace app {

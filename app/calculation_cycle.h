@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/antenna_dimensions.h"
-#include "console/key_source.h"
-#include "console/line_entry.h"
-#include "console/text_screen.h"
+#include "console/base/key_source.h"
+#include "console/keys/line_entry.h"
+#include "console/screen/text_screen.h"
 #include "runtime/arithmetic/arithmetic.h"
 
 namespace app {

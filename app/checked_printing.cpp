@@ -1,7 +1,7 @@
 #include "app/checked_printing.h"
 
 #include "app/check_points.h"
-#include "console/number_display.h"
+#include "console/numbers/number_display.h"
 #include "runtime/arithmetic/extended_format.h"
 #include "runtime/arithmetic/run_time_error.h"
 

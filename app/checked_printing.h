@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/number_display.h"
-#include "console/text_screen.h"
+#include "console/numbers/number_display.h"
+#include "console/screen/text_screen.h"
 #include "runtime/arithmetic/arithmetic.h"
 
 namespace app {

@@ -6,8 +6,8 @@
 #include "app/check_points.h"
 #include "app/checked_printing.h"
 #include "app/result_screen.h"
-#include "console/number_syntax.h"
-#include "console/plain_page.h"
+#include "console/numbers/number_syntax.h"
+#include "console/screen/plain_page.h"
 #include "runtime/arithmetic/run_time_error.h"
 
 namespace app {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/antenna_dimensions.h"
-#include "console/text_screen.h"
+#include "console/screen/text_screen.h"
 #include "runtime/arithmetic/arithmetic.h"
 
 namespace app {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "console/text_screen.h"
+#include "console/screen/text_screen.h"
 
 namespace app {
 

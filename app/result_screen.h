@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/antenna_dimensions.h"
-#include "console/text_screen.h"
+#include "console/screen/text_screen.h"
 #include "runtime/arithmetic/arithmetic.h"
 
 namespace app {

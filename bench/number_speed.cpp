@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/antenna_dimensions.h"
-#include "console/number_display.h"
-#include "console/number_syntax.h"
+#include "console/numbers/number_display.h"
+#include "console/numbers/number_syntax.h"
 #include "runtime/arithmetic/arithmetic.h"
 
 namespace {

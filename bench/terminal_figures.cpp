@@ -31,8 +31,8 @@
 
 #include "app/antenna_dimensions.h"
 #include "app/result_screen.h"
-#include "console/screen_renderer.h"
-#include "console/text_screen.h"
+#include "console/screen/screen_renderer.h"
+#include "console/screen/text_screen.h"
 #include "runtime/arithmetic/arithmetic.h"
 #include "tests/support/program_pages.h"
 #include "tests/support/pty_session.h"

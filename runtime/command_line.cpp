@@ -6,11 +6,11 @@
 #include <cstring>
 #include <optional>
 
-#include "console/number_syntax.h"
-#include "console/standard_error.h"
-#include "console/whole_write.h"
-#include "runtime/exit_status.h"
-#include "runtime/shown_input.h"
+#include "console/numbers/number_syntax.h"
+#include "console/system/standard_error.h"
+#include "console/system/whole_write.h"
+#include "runtime/decisions/exit_status.h"
+#include "runtime/decisions/shown_input.h"
 #include "runtime/version.h"
 
 namespace runtime {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/system_calls.h"
-#include "console/write_status.h"
+#include "console/system/system_calls.h"
+#include "console/system/write_status.h"
 
 namespace runtime {
 

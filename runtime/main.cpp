@@ -1,4 +1,4 @@
-#include "console/system_calls.h"
+#include "console/system/system_calls.h"
 #include "runtime/command_line.h"
 #include "runtime/program.h"
 #include "runtime/script_forms.h"

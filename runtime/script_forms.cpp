@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "app/frequency_answers.h"
-#include "console/standard_error.h"
-#include "console/standard_streams.h"
-#include "console/text_screen.h"
-#include "console/whole_write.h"
+#include "console/screen/text_screen.h"
+#include "console/system/standard_error.h"
+#include "console/system/standard_streams.h"
+#include "console/system/whole_write.h"
 #include "runtime/arithmetic/run_time_error.h"
-#include "runtime/error_report.h"
-#include "runtime/exit_status.h"
-#include "runtime/shown_input.h"
+#include "runtime/decisions/error_report.h"
+#include "runtime/decisions/exit_status.h"
+#include "runtime/decisions/shown_input.h"
 #include "runtime/version.h"
 
 namespace runtime {

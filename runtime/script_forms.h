@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "console/terminal.h"
+#include "console/system/terminal.h"
 #include "runtime/command_line.h"
 
 namespace runtime {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "console/number_syntax.h"
+#include "console/numbers/number_syntax.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // An exact-size copy, so that a read past the end is caught.

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "console/code_page_437.h"
-#include "console/text_screen.h"
+#include "console/screen/code_page_437.h"
+#include "console/screen/text_screen.h"
 
 namespace test_support {
 

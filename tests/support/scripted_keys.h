@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "console/key_source.h"
+#include "console/base/key_source.h"
 
 namespace test_support {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "console/number_syntax.h"
+#include "console/numbers/number_syntax.h"
 #include "runtime/arithmetic/arithmetic.h"
 #include "runtime/arithmetic/run_time_error.h"
 

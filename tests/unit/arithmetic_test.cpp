@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "console/text_screen.h"
+#include "console/screen/text_screen.h"
 #include "runtime/arithmetic/run_time_error.h"
-#include "runtime/error_report.h"
+#include "runtime/decisions/error_report.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/extended_values.h"
 #include "tests/support/model_rows.h"

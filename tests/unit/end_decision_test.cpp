@@ -1,7 +1,7 @@
 // The end, case by case: what ended the program, the signals taken with it,
 // the output's state and the foreground, and what the end does.
 
-#include "runtime/end_decision.h"
+#include "runtime/decisions/end_decision.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal.h"
+#include "console/system/terminal.h"
 
 namespace console::fakes {
 

@@ -18,9 +18,9 @@
 
 #include "app/checked_printing.h"
 #include "app/result_screen.h"
-#include "console/number_syntax.h"
-#include "console/plain_page.h"
-#include "console/text_screen.h"
+#include "console/numbers/number_syntax.h"
+#include "console/screen/plain_page.h"
+#include "console/screen/text_screen.h"
 #include "runtime/arithmetic/arithmetic.h"
 #include "tests/support/case_names.h"
 #include "tests/support/error_trap.h"

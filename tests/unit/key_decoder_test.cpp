@@ -1,6 +1,6 @@
 // The key decoder: terminal bytes in, key strings out.
 
-#include "console/key_decoder.h"
+#include "console/keys/key_decoder.h"
 
 #include <gtest/gtest.h>
 

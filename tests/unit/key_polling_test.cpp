@@ -1,12 +1,12 @@
 // Key strings, the key poll, the waiting key read and the text comparison.
 
-#include "console/key_polling.h"
+#include "console/keys/key_polling.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/screen_text.h"
+#include "console/screen/screen_text.h"
 #include "tests/support/scripted_keys.h"
 
 namespace console {

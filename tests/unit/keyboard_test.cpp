@@ -2,7 +2,7 @@
 // bytes at a time, over the fake system calls and over a real pseudo-terminal
 // and pipe.
 
-#include "console/keyboard.h"
+#include "console/keys/keyboard.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_polling.h"
+#include "console/keys/key_polling.h"
 #include "tests/unit/fake_system_calls.h"
 
 namespace console {

@@ -1,6 +1,6 @@
 // The line entry on the 80 x 25 model: where the typed text lands, the
 // editing keys, the cursor mark, and taking the number from the line.
-#include "console/line_entry.h"
+#include "console/keys/line_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The display text of numbers: the worked values, the layout rules, the
 // boundaries of the notations, and the failure for values that are not
 // finite.
-#include "console/number_display.h"
+#include "console/numbers/number_display.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/checked_printing.h"
-#include "console/text_screen.h"
+#include "console/screen/text_screen.h"
 #include "runtime/arithmetic/arithmetic.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/extended_values.h"

@@ -1,6 +1,6 @@
 // The number syntax of a typed line: the value table of the line entry, the
 // store to Single that follows, and the exact scaling checked with MPFR.
-#include "console/number_syntax.h"
+#include "console/numbers/number_syntax.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>

@@ -8,7 +8,7 @@
 #include "app/antenna_dimensions.h"
 #include "app/intro_screen.h"
 #include "app/result_screen.h"
-#include "console/text_screen.h"
+#include "console/screen/text_screen.h"
 #include "tests/support/model_rows.h"
 #include "tests/support/page_pictures.h"
 

@@ -1,7 +1,7 @@
 // The screen as plain text: rows without trailing blanks, blank rows at the
 // end left out, one empty line, and every cell as its glyph.
 
-#include "console/plain_page.h"
+#include "console/screen/plain_page.h"
 
 #include <gtest/gtest.h>
 

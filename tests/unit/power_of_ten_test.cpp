@@ -1,7 +1,7 @@
 // The powers of ten of the number code against MPFR: the exact table, the
 // constant log2(10), and the root 2^x of the computed powers, for every x
 // the code can hand to it and for random x.
-#include "console/power_of_ten.h"
+#include "console/numbers/power_of_ten.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>

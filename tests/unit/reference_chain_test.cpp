@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "app/antenna_dimensions.h"
-#include "console/number_display.h"
-#include "console/number_syntax.h"
+#include "console/numbers/number_display.h"
+#include "console/numbers/number_syntax.h"
 #include "runtime/arithmetic/arithmetic.h"
 #include "runtime/arithmetic/run_time_error.h"
 #include "tests/support/error_trap.h"

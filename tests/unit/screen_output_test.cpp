@@ -2,18 +2,18 @@
 // an output that takes nothing, the hand-back at the end, and the entry of
 // plain pages shown on the keys' terminal.
 
-#include "console/screen_output.h"
+#include "console/screen/screen_output.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <string>
 
-#include "console/drawn_terminal.h"
-#include "console/echoed_pages.h"
-#include "console/plain_page.h"
-#include "console/plain_pages.h"
-#include "console/text_screen.h"
+#include "console/screen/drawn_terminal.h"
+#include "console/screen/echoed_pages.h"
+#include "console/screen/plain_page.h"
+#include "console/screen/plain_pages.h"
+#include "console/screen/text_screen.h"
 #include "tests/unit/fake_system_calls.h"
 
 namespace console {

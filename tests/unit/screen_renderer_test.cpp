@@ -1,6 +1,6 @@
 // The seam between the screen model and a real terminal: the renderer's
 // bytes are fed to libvterm, whose screen must then equal the model.
-#include "console/screen_renderer.h"
+#include "console/screen/screen_renderer.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/code_page_437.h"
-#include "console/text_screen.h"
+#include "console/screen/code_page_437.h"
+#include "console/screen/text_screen.h"
 #include "tests/support/model_rows.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Text quoted in a message: what is shown of it, byte for byte, and where a
 // long text is cut.
 
-#include "runtime/shown_input.h"
+#include "runtime/decisions/shown_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The decision on the signals that arrived, case by case: what arrived, in
 // which state of the program, and what it does.
 
-#include "runtime/signal_policy.h"
+#include "runtime/decisions/signal_policy.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

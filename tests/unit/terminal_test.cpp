@@ -1,7 +1,7 @@
 // The terminal layer over the fake system calls: writes, reads, waits,
 // modes and the window size.
 
-#include "console/terminal.h"
+#include "console/system/terminal.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -12,9 +12,9 @@
 #include <set>
 #include <string>
 
-#include "console/standard_error.h"
-#include "console/standard_streams.h"
-#include "console/terminal_signals.h"
+#include "console/system/standard_error.h"
+#include "console/system/standard_streams.h"
+#include "console/system/terminal_signals.h"
 #include "tests/unit/fake_system_calls.h"
 
 namespace console {

@@ -1,5 +1,5 @@
 // Scripts on the 80 x 25 screen model: bytes in, rows and cursor out.
-#include "console/text_screen.h"
+#include "console/screen/text_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Keys typed before raw input: the bytes the terminal queued under its
 // earlier modes, read back as the keys that were typed.
 
-#include "console/typed_ahead.h"
+#include "console/keys/typed_ahead.h"
 
 #include <gtest/gtest.h>
 

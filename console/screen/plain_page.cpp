@@ -1,0 +1,119 @@
+#include "console/screen/plain_page.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "console/screen/code_page_437.h"
+
+namespace console {
+namespace {
+
+// The most bytes a row's text takes: three for every cell.
+constexpr int kRowTextBytes = 3 * kScreenColumns;
+
+// Returns the number of cells of a row up to its last one that is not blank,
+// 0 for a blank row.
+int shown_length(const ScreenCell* cells) {
+  int length = kScreenColumns;
+  while (length > 0 && shows_blank(cells[length - 1].character)) --length;
+  return length;
+}
+
+// Writes the glyphs of `count` cells to `out` and returns the bytes written;
+// `out` has room for three bytes a cell and one more (each glyph is copied
+// as four bytes).
+int write_glyphs(const ScreenCell* cells, int count, char* out) {
+  const std::array<Utf8Glyph, 256>& glyphs = utf8_glyphs();
+  char* end = out;
+  for (int i = 0; i < count; ++i) {
+    const Utf8Glyph& glyph = glyphs[cells[i].character];
+    std::memcpy(end, glyph.bytes, sizeof glyph.bytes);
+    end += glyph.length;
+  }
+  return static_cast<int>(end - out);
+}
+
+// Writes a row's plain text to `out` (room for three bytes a cell and one
+// more) and returns its bytes: the glyphs up to its last cell that does not
+// show as a blank.
+int write_row_text(const ScreenCell* cells, char* out) {
+  return write_glyphs(cells, shown_length(cells), out);
+}
+
+// The text of one row, as made from the cells the page was made from last.
+struct RowText {
+  int length = 0;  // in bytes
+  // One word more than the text needs, for the last glyph's copy.
+  char bytes[kRowTextBytes + sizeof(std::uint32_t)];
+};
+
+// The page made last: the cells it was made from, the text of each row and
+// the whole page's text. The pages are written often when input comes from
+// a pipe, and from one page to the next most rows are the same cells: a row
+// that is takes its text as it was made, and a page that is takes the whole
+// text. The program writes its pages from one thread.
+struct MadePage {
+  bool made = false;
+  TextScreen::Cells cells;
+  std::array<RowText, kScreenRows> rows;
+  std::size_t size = 0;
+  // A line feed after each row and the empty line.
+  char text[kScreenRows * (kRowTextBytes + 1) + 1];
+};
+constinit MadePage made_page{};
+
+// Joins the rows into the page's text: each row without its trailing blanks
+// and with a line feed, the blank rows at the end left out, then the empty
+// line.
+void join_rows() {
+  std::size_t last_row = 0;
+  for (std::size_t row = 0; row < made_page.rows.size(); ++row) {
+    if (made_page.rows[row].length != 0) last_row = row + 1;
+  }
+  char* end = made_page.text;
+  for (std::size_t row = 0; row < last_row; ++row) {
+    const RowText& text = made_page.rows[row];
+    std::memcpy(end, text.bytes, static_cast<std::size_t>(text.length));
+    end += text.length;
+    *end++ = '\n';
+  }
+  *end++ = '\n';
+  made_page.size = static_cast<std::size_t>(end - made_page.text);
+}
+
+// Brings the made page up to the screen: the text of every row whose cells
+// changed made anew, and the page joined again.
+void make_page(const TextScreen& screen) {
+  const TextScreen::Cells& cells = screen.cells();
+  if (made_page.made && std::memcmp(&made_page.cells, &cells, sizeof cells) == 0) return;
+  for (std::size_t row = 0; row < cells.size(); ++row) {
+    const ScreenCell* const shown = cells[row].data();
+    if (made_page.made && std::memcmp(made_page.cells[row].data(), shown, sizeof cells[row]) == 0) {
+      continue;
+    }
+    RowText& text = made_page.rows[row];
+    text.length = write_row_text(shown, text.bytes);
+  }
+  std::memcpy(static_cast<void*>(&made_page.cells), &cells, sizeof cells);
+  made_page.made = true;
+  join_rows();
+}
+
+}  // namespace
+
+void write_plain_page(const TextScreen& screen, std::string& out) {
+  make_page(screen);
+  out.assign(made_page.text, made_page.size);
+}
+
+void append_plain_row(const TextScreen& screen, int row, std::string& out) {
+  RowText text;
+  text.length =
+      write_row_text(screen.cells()[static_cast<std::size_t>(row - 1)].data(), text.bytes);
+  out.append(text.bytes, static_cast<std::size_t>(text.length));
+  out += '\n';
+}
+
+}  // namespace console

@@ -1,0 +1,47 @@
+// Plain pages: the output of a file, a pipe or a terminal that cannot be
+// drawn on.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "console/screen/screen_output.h"
+#include "console/system/terminal.h"
+
+namespace console {
+
+// Plain pages. While more input is already read, so that the next key
+// comes without a wait, the pages are held, at most kHeldBytes of them, and
+// written before the program waits for input and at the end, as the script
+// forms write their answers.
+class PlainPages final : public ScreenOutput {
+ public:
+  // Room for a page as plain text, reserved so that writing pages rarely
+  // needs more memory.
+  static constexpr std::size_t kPageReserve = 8 * 1024;
+  // The most bytes of pages held while more input is already read.
+  static constexpr std::size_t kHeldBytes = 64 * 1024;
+
+  explicit PlainPages(Terminal& terminal);
+
+  OutputState state() override;
+  int crash_reset_fd() const override { return -1; }
+  WriteStatus flush(const TextScreen& screen) override;
+  void result_page_waits(const TextScreen& screen) override;
+  WriteStatus key_taken(const TextScreen&) override { return WriteStatus::kWritten; }
+  void terminal_changed(TerminalSize) override {}
+  WriteStatus hand_back(const TextScreen& screen, EndWrite how) override;
+  WriteStatus hand_back_before_stop(const TextScreen&) override { return WriteStatus::kWritten; }
+
+ private:
+  // Writes the rest of the pages held, under `rule`.
+  WriteStatus write_page_rest(WriteRule rule);
+
+  Terminal& terminal_;
+  std::string page_;         // the last page made
+  std::string next_page_;    // scratch: the screen as plain text
+  std::string held_;         // the pages not yet written in whole
+  std::size_t written_ = 0;  // how much of held_ is written
+};
+
+}  // namespace console

@@ -1,0 +1,21 @@
+// The write that goes on through every signal: the one writer of whole
+// outputs (the options' answers, the script forms, standard error).
+#pragma once
+
+#include <string_view>
+
+#include "console/system/system_calls.h"
+#include "console/system/write_status.h"
+
+namespace console {
+
+// Writes every byte of `text` to `fd`, in one write call unless the output
+// takes less: going on after short writes and EINTR, and waiting for room on
+// a full non-blocking output; signals do not stop it (WriteRule::kWhole). kWritten, kBrokenPipe
+// (EPIPE), kHungUp (a terminal that has hung up) or kFailed, with the errno
+// in `error` (EIO for a write that takes nothing).
+WriteStatus write_whole(SystemCalls& calls, int fd, std::string_view text, int& error);
+// The same, leaving in `rest` what is not written when the write fails.
+WriteStatus write_whole_rest(SystemCalls& calls, int fd, std::string_view& rest, int& error);
+
+}  // namespace console
