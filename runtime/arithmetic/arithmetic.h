@@ -85,8 +85,11 @@ inline unsigned step_fault_flags() {
 // and its faults are tested once at its end; only when a fault flag is
 // raised there (by the step, or left by other work) does it run again with
 // every operation checked, which records its first fault exactly as when
-// each operation is tested at once. A step computes the same whichever way
-// it runs.
+// each operation is tested at once.
+// The contract of a step: it computes its result from its captures through
+// `ops` alone, has no side effect (it may run twice, and its first run's
+// result is then dropped), and computes the same whichever operations it
+// is given.
 template <typename Step>
 auto run_step(const Step& step) {
   const auto result = step(UncheckedOperations{});

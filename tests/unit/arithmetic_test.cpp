@@ -305,3 +305,56 @@ TEST_F(ArithmeticTest, ReportLineStartsOnANewRow) {
 }
 
 }  // namespace
+
+// run_step: a step without a fault runs once, unchecked, and records
+// nothing; a step with a fault, or one run while other work left a flag
+// raised, runs again checked, records exactly the first fault the checked
+// operations record one at a time, and gives the same result.
+TEST_F(ArithmeticTest, StepRunsAgainCheckedOnlyWhenAFlagIsRaised) {
+  struct Case {
+    const char* name;
+    Extended numerator;
+    Extended divisor;
+    Extended factor;
+    bool flag_left_before;   // other work left a fault flag raised
+    int runs;                // how often the step runs
+    std::uint16_t recorded;  // the fault recorded, 0 for none
+  };
+  // The step: a quotient, a product, stored to a Single.
+  const Case cases[] = {
+      {"clean", 150.64L, 3.7L, 100, false, 1, 0},
+      {"clean after a flag left by other work", 150.64L, 3.7L, 100, true, 2, 0},
+      {"division by zero, the first fault", 1, 0, 2, false, 2, 11},
+      {"invalid division", 0, 0, 2, false, 2, 11},
+      {"overflow of the product", kLargest, 1, 2, false, 2, 6},
+      {"overflow only at the store", 1e30L, 1, 1e20L, false, 2, 6},
+      {"division by zero before an overflow", 1, 0, kLargest, false, 2, 11},
+      {"invalid product", kInfinity, 1, 0, false, 2, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    runtime::set_arithmetic_mode();
+    runtime::error_state().pending_error = 0;
+    // What the checked operations compute and record, one at a time.
+    const Single expected =
+        runtime::store_single(runtime::multiply(runtime::divide(c.numerator, c.divisor), c.factor));
+    EXPECT_EQ(runtime::error_state().pending_error, c.recorded);
+    runtime::set_arithmetic_mode();
+    runtime::error_state().pending_error = 0;
+    if (c.flag_left_before) keep(unseen(kLargest) * 2);
+    int runs = 0;
+    const Single result = runtime::run_step([&](auto ops) {
+      ++runs;
+      return ops.store_single(ops.multiply(ops.divide(c.numerator, c.divisor), c.factor));
+    });
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(runtime::error_state().pending_error, c.recorded);
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(result));
+    } else {
+      EXPECT_EQ(result, expected);
+      EXPECT_EQ(std::signbit(result), std::signbit(expected));
+    }
+  }
+  runtime::error_state().pending_error = 0;
+}
