@@ -592,9 +592,10 @@ SoftwareExtended::SoftwareExtended(long double value) {
   }
 #elif LDBL_MANT_DIG == 106
   // The pair of doubles (ppc64el): their exact sum rounded once.
+  // A zero or an infinity is its high part alone, with its sign.
   const double high = static_cast<double>(value);
-  const double low = static_cast<double>(value - high);
-  *this = SoftwareExtended(high) + SoftwareExtended(low);
+  const double low = high - high == 0 ? static_cast<double>(value - high) : 0.0;
+  *this = low == 0 ? SoftwareExtended(high) : SoftwareExtended(high) + SoftwareExtended(low);
 #else
 #error "no conversion from this target's long double"
 #endif

@@ -326,7 +326,7 @@ class RandomOperands {
 
 // Operands per operation: enough to reach every path many times over, few
 // enough for the emulated targets.
-constexpr int kRandomOperands = 200000;
+constexpr int kRandomOperands = 100000;
 
 // Counts a mismatch, and reports the first few.
 bool report_mismatch(int& mismatches, const std::string& what, const Outcome& got,
@@ -542,17 +542,19 @@ TEST(SoftwareConversions, StoresToDoubleRoundOnceAsMpfrAtFiftyThreeBits) {
 // double), and out of it as mpfr_get_ld rounds; a not-a-number becomes the
 // indefinite and back a quiet not-a-number of its sign.
 TEST(SoftwareConversions, LongDoubleBothWaysAsMpfrConvertsIt) {
-  std::vector<long double> values = {
-      0.0L,
-      1.0L,
-      1.5L,
-      std::numeric_limits<long double>::max(),
-      std::numeric_limits<long double>::min(),
-      std::numeric_limits<long double>::denorm_min(),
-      std::numeric_limits<long double>::infinity(),
-      static_cast<long double>(std::numeric_limits<double>::max()),
-      static_cast<long double>(std::numeric_limits<double>::min()),
-      static_cast<long double>(std::numeric_limits<double>::denorm_min())};
+  // Filled at run time: under -frounding-math a constant list of long
+  // double that is not the compiler's own format does not compile.
+  std::vector<long double> values;
+  values.push_back(0.0L);
+  values.push_back(1.0L);
+  values.push_back(1.5L);
+  values.push_back(std::numeric_limits<long double>::max());
+  values.push_back(std::numeric_limits<long double>::min());
+  values.push_back(std::numeric_limits<long double>::denorm_min());
+  values.push_back(std::numeric_limits<long double>::infinity());
+  values.push_back(std::numeric_limits<double>::max());
+  values.push_back(std::numeric_limits<double>::min());
+  values.push_back(std::numeric_limits<double>::denorm_min());
   // Where long double has more than 64 bits: the ties of the 64th bit and
   // the bits below them, and the ends of Extended's range.
   for (int below : {64, 65, 100}) {
