@@ -371,11 +371,13 @@ SoftwareExtended quotient(SoftwareExtended a, SoftwareExtended b) {
   }
   const Division d = divided(high, low, y.significand);
   // The rest below the quotient's last bit: its half bit and its sticky
-  // bit, from the remainder against half the divisor.
+  // bit, from the remainder against half the divisor. It is never exactly
+  // one half: the dividend (a significand times 2^63 or 2^64) would then be
+  // the divisor times an odd number over 2, and the divisor a multiple of
+  // 2^64.
   std::uint64_t rest = 0;
   if (d.remainder != 0) {
-    const std::uint64_t other = y.significand - d.remainder;
-    rest = d.remainder > other ? kLeadingBit | 1 : (d.remainder == other ? kLeadingBit : 1);
+    rest = d.remainder > y.significand - d.remainder ? kLeadingBit | 1 : 1;
   }
   return rounded(sign, exponent, d.quotient, rest);
 }
