@@ -1,8 +1,9 @@
 // The 80-bit extended format computed in software, for processors without
 // an x87 unit: a 64-bit significand with its explicit leading bit, a 15-bit
 // exponent with subnormals, round to nearest with ties to even, and the
-// flags and not-a-number results of the x87 unit. Each operation rounds once
-// through MPFR at 64 bits in the format's exponent range.
+// flags and not-a-number results of the x87 unit. Each operation is exact
+// integer arithmetic on the fields (128 bits at most) rounded once, with no
+// library, no allocation and no state but the flags.
 #pragma once
 
 #include <bit>

@@ -12,12 +12,15 @@
 #include <mpfr.h>
 
 #include <bit>
+#include <cfloat>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -247,6 +250,10 @@ TEST(SoftwareEdges, SubnormalResultsTiesAndFaultsAreThoseOfMpfr) {
       {"3 subnormal steps * 0.5: the tie to the even 2", fields(3, 0), half, mpfr_mul, multiply},
       {"the smallest normal - a step: a subnormal", normal, smallest, mpfr_sub, subtract},
       {"1 + 2^-64: the tie to the even 1", one, fields(kLeading, kBias - 64), mpfr_add, add},
+      {"1 - (2^-65 + 2^-128): below the tie, down to 1 - 2^-64", one,
+       fields(kLeading | 1, kBias - 65), mpfr_sub, subtract},
+      {"1 - (2^-66 + 2^-129): above the tie, up to 1", one, fields(kLeading | 1, kBias - 66),
+       mpfr_sub, subtract},
       {"(1 + 2^-63) + 2^-64: the tie up", fields(kLeading | 1, kBias), fields(kLeading, kBias - 64),
        mpfr_add, add},
       {"largest + largest: overflow", largest, largest, mpfr_add, add},
@@ -268,6 +275,81 @@ TEST(SoftwareEdges, SubnormalResultsTiesAndFaultsAreThoseOfMpfr) {
   EXPECT_EQ(reference_binary(mpfr_div, one, zero).flags, kDivideByZero);
   EXPECT_EQ(reference_binary(mpfr_div, zero, zero).flags, kInvalid);
   EXPECT_EQ(reference_binary(mpfr_div, normal, three).value.sign_exponent(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Seeded random operands: canonical values of every binade, most of all
+// around the ends of the range and near each other (cancellations, the
+// bits that fall below an aligned operand, subnormal results), with short
+// significands now and then (exact results and ties), and the edges.
+
+class RandomOperands {
+ public:
+  explicit RandomOperands(std::uint64_t seed) : random_(seed) {}
+
+  // A canonical finite value with a biased exponent near `centre`.
+  SoftwareExtended near(int centre, int spread) {
+    int e = centre + static_cast<int>(random_() % static_cast<unsigned>(2 * spread + 1)) - spread;
+    e = e < 0 ? 0 : (e > 0x7FFE ? 0x7FFE : e);
+    std::uint64_t s = random_();
+    if (random_() % 4 == 0) s &= ~std::uint64_t{0} << (random_() % 64);
+    s = e == 0 ? s >> 1 : s | kLeading;
+    const unsigned sign = random_() % 2 != 0 ? kNegative : 0;
+    return fields(s, sign | static_cast<unsigned>(e));
+  }
+
+  SoftwareExtended any() {
+    switch (random_() % 8) {
+      case 0: return edges_[random_() % edges_.size()];
+      case 1: return near(0, 70);
+      case 2: return near(0x7FFE, 70);
+      case 3: return near(kBias, 200);
+      default: return near(static_cast<int>(random_() % 0x7FFF), 70);
+    }
+  }
+
+  // A second operand: most often of a magnitude near the first's.
+  SoftwareExtended partner(SoftwareExtended a) {
+    return random_() % 4 == 0 ? any() : near(a.sign_exponent() & 0x7FFF, 70);
+  }
+
+  // The n of a * 2^n: mostly from -80 to 80, now and then across the range.
+  int scale() {
+    return random_() % 2 != 0 ? static_cast<int>(random_() % 161) - 80
+                              : static_cast<int>(random_() % 33001) - 16500;
+  }
+
+ private:
+  std::mt19937_64 random_;
+  std::vector<SoftwareExtended> edges_ = edge_operands();
+};
+
+// Operands per operation: enough to reach every path many times over, few
+// enough for the emulated targets.
+constexpr int kRandomOperands = 100000;
+
+// Counts a mismatch, and reports the first few.
+bool report_mismatch(int& mismatches, const std::string& what, const Outcome& got,
+                     const Outcome& wanted) {
+  if (text_of(got) == text_of(wanted)) return false;
+  if (++mismatches <= 5) {
+    ADD_FAILURE() << what << ": " << text_of(got) << ", MPFR " << text_of(wanted);
+  }
+  return true;
+}
+
+TEST_P(SoftwareBinary, SeededRandomOperandsAsMpfrRoundsThem) {
+  const BinaryCase& c = GetParam();
+  RandomOperands random(0x5EED0001);
+  int mismatches = 0;
+  for (int i = 0; i < kRandomOperands; ++i) {
+    const SoftwareExtended a = random.any();
+    const SoftwareExtended b = random.partner(a);
+    report_mismatch(mismatches, text_of(a) + " " + c.name + " " + text_of(b),
+                    outcome_of([&] { return c.operation(a, b); }),
+                    reference_binary(c.reference, a, b));
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -295,6 +377,29 @@ TEST(SoftwareEdges, RoundToWholeAndScalingAreThoseOfMpfr) {
       expect_same(outcome_of([&] { return runtime::scale_by_two(x, n); }), {encoding_of(r), flags});
     }
   }
+}
+
+TEST(SoftwareRandom, RoundToWholeAndScalingOfSeededRandomOperandsAreThoseOfMpfr) {
+  RandomOperands random(0x5EED0002);
+  int mismatches = 0;
+  for (int i = 0; i < kRandomOperands; ++i) {
+    const SoftwareExtended x = random.any();
+    const int n = random.scale();
+    MpfrNumber a(kExtendedBits);
+    MpfrNumber r(kExtendedBits);
+    set_exactly(a, x);
+    unsigned flags = in_format(r, kExtendedEmin, kExtendedEmax,
+                               [&](mpfr_ptr out) { return mpfr_rint(out, a, MPFR_RNDN); });
+    report_mismatch(mismatches, "round to whole " + text_of(x),
+                    outcome_of([&] { return runtime::round_to_whole(x); }),
+                    {encoding_of(r), flags});
+    flags = in_format(r, kExtendedEmin, kExtendedEmax,
+                      [&](mpfr_ptr out) { return mpfr_mul_2si(out, a, n, MPFR_RNDN); });
+    report_mismatch(mismatches, text_of(x) + " * 2^" + std::to_string(n),
+                    outcome_of([&] { return runtime::scale_by_two(x, n); }),
+                    {encoding_of(r), flags});
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -375,12 +480,14 @@ std::vector<SoftwareExtended> narrow_edges(int bits, int emin, int emax) {
   return both;
 }
 
-// Checks the stores of the edge values of a `Narrow` format (`bits` of
+// Checks the stores of `values` to a `Narrow` format (`bits` of
 // significand, MPFR's exponent range emin to emax with subnormals) against
-// MPFR's single rounding: the bits of each result, and its fault flags.
+// MPFR's single rounding: the bits of each result, and its fault flags;
+// stops at the first that differs.
 template <typename Narrow, typename Bits>
-void check_stores(int bits, int emin, int emax, Narrow (*exact_of)(mpfr_srcptr, mpfr_rnd_t)) {
-  for (SoftwareExtended x : narrow_edges(bits, emin, emax)) {
+void check_stores(const std::vector<SoftwareExtended>& values, int bits, int emin, int emax,
+                  Narrow (*exact_of)(mpfr_srcptr, mpfr_rnd_t)) {
+  for (SoftwareExtended x : values) {
     SCOPED_TRACE(text_of(x));
     MpfrNumber rounded(bits);
     const Outcome wanted = reference_store(x, bits, emin, emax, rounded);
@@ -393,18 +500,95 @@ void check_stores(int bits, int emin, int emax, Narrow (*exact_of)(mpfr_srcptr, 
     std::memcpy(&got_bits, &got, sizeof got);
     std::memcpy(&wanted_bits, &exact, sizeof exact);
     EXPECT_EQ(got_bits, wanted_bits);
+    if (::testing::Test::HasFailure()) return;
   }
+}
+
+// Seeded random values around a narrower format's largest values and its
+// subnormals, and anywhere.
+std::vector<SoftwareExtended> random_narrow_values(int bits, int emin, int emax,
+                                                   std::uint64_t seed) {
+  RandomOperands random(seed);
+  std::vector<SoftwareExtended> out;
+  for (int i = 0; i < kRandomOperands; ++i) {
+    switch (i % 4) {
+      case 0: out.push_back(random.near(kBias + emax - 1, 3)); break;
+      case 1: out.push_back(random.near(kBias + emin - 1, bits + 3)); break;
+      case 2: out.push_back(random.near(kBias, 200)); break;
+      default: out.push_back(random.any()); break;
+    }
+  }
+  return out;
 }
 
 TEST(SoftwareConversions, StoresToSingleRoundOnceAsMpfrAtTwentyFourBits) {
   // Single: 24 bits, the smallest subnormal 2^-149 (MPFR's emin -148), the
   // largest finite below 2^128.
-  check_stores<float, std::uint32_t>(24, test_support::kSingleEmin, test_support::kSingleEmax,
-                                     mpfr_get_flt);
+  const int emin = test_support::kSingleEmin;
+  const int emax = test_support::kSingleEmax;
+  check_stores<float, std::uint32_t>(narrow_edges(24, emin, emax), 24, emin, emax, mpfr_get_flt);
+  check_stores<float, std::uint32_t>(random_narrow_values(24, emin, emax, 0x5EED0003), 24, emin,
+                                     emax, mpfr_get_flt);
 }
 
 TEST(SoftwareConversions, StoresToDoubleRoundOnceAsMpfrAtFiftyThreeBits) {
-  check_stores<double, std::uint64_t>(53, -1073, 1024, mpfr_get_d);
+  check_stores<double, std::uint64_t>(narrow_edges(53, -1073, 1024), 53, -1073, 1024, mpfr_get_d);
+  check_stores<double, std::uint64_t>(random_narrow_values(53, -1073, 1024, 0x5EED0004), 53, -1073,
+                                      1024, mpfr_get_d);
+}
+
+// The target's long double both ways, against MPFR's own conversions: into
+// the format rounded once (exact where long double is this format or
+// double), and out of it as mpfr_get_ld rounds; a not-a-number becomes the
+// indefinite and back a quiet not-a-number of its sign.
+TEST(SoftwareConversions, LongDoubleBothWaysAsMpfrConvertsIt) {
+  // Filled at run time: under -frounding-math a constant list of long
+  // double that is not the compiler's own format does not compile.
+  std::vector<long double> values;
+  values.push_back(0.0L);
+  values.push_back(1.0L);
+  values.push_back(1.5L);
+  values.push_back(std::numeric_limits<long double>::max());
+  values.push_back(std::numeric_limits<long double>::min());
+  values.push_back(std::numeric_limits<long double>::denorm_min());
+  values.push_back(std::numeric_limits<long double>::infinity());
+  values.push_back(std::numeric_limits<double>::max());
+  values.push_back(std::numeric_limits<double>::min());
+  values.push_back(std::numeric_limits<double>::denorm_min());
+  // Where long double has more than 64 bits: the ties of the 64th bit and
+  // the bits below them, and the ends of Extended's range.
+  for (int below : {64, 65, 100}) {
+    values.push_back(1.0L + std::ldexp(1.0L, -64) + std::ldexp(1.0L, -below));
+    values.push_back(1.0L + std::ldexp(1.0L, -63) + std::ldexp(1.0L, -below));
+  }
+  for (int e : {-16445, -16446, -16444, -16383, -16382, 16383}) {
+    values.push_back(std::ldexp(1.0L, e));
+    values.push_back(std::ldexp(1.5L, e));
+  }
+  for (long double v : values) {
+    for (long double signed_v : {v, -v}) {
+      SCOPED_TRACE(std::to_string(static_cast<double>(signed_v)));
+      MpfrNumber x(kExtendedBits);
+      const unsigned flags = in_format(x, kExtendedEmin, kExtendedEmax, [&](mpfr_ptr out) {
+        return mpfr_set_ld(out, signed_v, MPFR_RNDN);
+      });
+      const Outcome loaded = outcome_of([&] { return SoftwareExtended(signed_v); });
+      expect_same(loaded, {encoding_of(x), flags});
+      SoftwareExtended::clear_flags();
+      const long double back = static_cast<long double>(loaded.value);
+      EXPECT_EQ(SoftwareExtended::raised_flags() & kFaults, 0u);
+      const long double wanted = mpfr_get_ld(x, MPFR_RNDN);
+      // The same value with the same sign (never a not-a-number here).
+      EXPECT_TRUE(back == wanted && std::signbit(back) == std::signbit(wanted))
+          << static_cast<double>(back) << " against " << static_cast<double>(wanted);
+    }
+  }
+  const Outcome nan =
+      outcome_of([] { return SoftwareExtended(std::numeric_limits<long double>::quiet_NaN()); });
+  if (LDBL_MANT_DIG != 64) expect_same(nan, {kIndefinite, 0});
+  const long double back = static_cast<long double>(kIndefinite);
+  EXPECT_TRUE(std::isnan(back));
+  EXPECT_TRUE(std::signbit(back));
 }
 
 TEST(SoftwareConversions, LoadsOfSingleAndDoubleAreExact) {
