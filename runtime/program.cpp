@@ -39,7 +39,6 @@ constexpr std::size_t kMemoryProbe = 128 * 1024;
 
 constexpr std::string_view kTooLittleMemory = "Program too big to fit in memory";
 
-// Whether TERM names a terminal that takes no control of its cursor at all.
 // A failed start-up check: its message, and nothing shown.
 [[noreturn]] void fail_before_frame(std::string_view message) {
   EndInput input;
@@ -52,6 +51,7 @@ constexpr std::string_view kTooLittleMemory = "Program too big to fit in memory"
   std::_Exit(decision.status);
 }
 
+// Whether TERM names a terminal that takes no control of its cursor at all.
 bool terminal_is_dumb() {
   const char* term = std::getenv("TERM");
   return term != nullptr && std::strcmp(term, "dumb") == 0;

@@ -212,8 +212,10 @@ bool input_ready(console::SystemCalls& calls) {
 }
 
 // Reads standard input; returns the byte count, 0 at its end, -1 after a
-// read error (errno set). What is held is written before a read that would
-// wait. Interruptions are retried, and a non-blocking input is waited for.
+// read error (errno set) or a failed write of what was held (`status` set).
+// What is held is written before every wait: before a read that would wait,
+// and before waiting on a non-blocking input that a readiness check found
+// ready and the read then found empty. Interruptions are retried.
 ssize_t read_input(ScriptRun& run, char* buffer, std::size_t size, int& status) {
   console::SystemCalls& calls = run.calls();
   if (run.holds_answers() && !input_ready(calls)) {

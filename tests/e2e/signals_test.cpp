@@ -283,7 +283,16 @@ class KeyPipe {
     write_end_ = -1;
   }
   bool type(std::string_view keys) const {
-    return write(write_end_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    // The program may have ended by now: a write that finds no reader fails
+    // (EPIPE) rather than ending the test by SIGPIPE.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGPIPE, &ignore, &previous);
+    const bool written =
+        write(write_end_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    sigaction(SIGPIPE, &previous, nullptr);
+    return written;
   }
 
  private:
