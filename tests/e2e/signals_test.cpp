@@ -354,10 +354,9 @@ TEST_P(HangUp, EndsWith129) {
   ASSERT_TRUE(session.wait_until(
       c.shown, [&] { return session.output_bytes().find(c.shown) != std::string::npos; }));
   ASSERT_TRUE(session.wait_until("the program waiting", [&] { return session.program_asleep(); }));
+  // No key comes: a program that only writes to the terminal learns of the
+  // hang-up from the SIGCONT that comes with it.
   session.close_master();
-  // A program that only writes to the terminal finds the hang-up at its
-  // next write: a key brings one.
-  if (c.keys_from_pipe) keys.type("3.7\n");
   const ExitStatus status = session.wait_exit();
   EXPECT_TRUE(status == ExitStatus::exited(128 + SIGHUP) ||
               (std::string_view(c.prelude).empty() && status == ExitStatus::signalled(SIGHUP)))
