@@ -28,9 +28,6 @@
 namespace runtime {
 namespace {
 
-// Standard input is read in blocks of this size; a line may span blocks.
-constexpr std::size_t kInputBlockBytes = console::HeldOutput::kHeldBytes;
-
 // Ends a script form as the end table decides for `cause` (for a failed
 // write, one that ended with `write`): `line` on standard error when the end
 // tells its failure. Returns the status.
@@ -275,7 +272,9 @@ int answer_input(ScriptRun& run) {
   const auto hung_up = [&] {
     return input_terminal && console::reports_hang_up(run.calls(), STDIN_FILENO);
   };
-  std::vector<char> block(kInputBlockBytes);
+  // Standard input is read in blocks as large as the answers' (a line may
+  // span blocks).
+  std::vector<char> block(console::HeldOutput::kHeldBytes);
   LineStart partial;
   std::uint64_t read = 0;  // the bytes read so far
   int status = kExitNormal;
