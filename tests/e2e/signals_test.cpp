@@ -330,12 +330,18 @@ TEST(KeysFromAPipe, SigcontDrawsThePageAnewAndGoesOn) {
 // program its session's leader or a job of it.
 struct HangUpCase {
   const char* name;
-  const char* prelude;  // the shell's traps
-  const char* options;  // the program's arguments
-  bool keys_from_pipe;  // the keys from a pipe, the pages drawn on the terminal
-  bool session_leader;  // the program leads the terminal's session
-  const char* shown;    // what the terminal shows once the program waits
+  const char* prelude;   // the shell's traps
+  const char* options;   // the program's arguments
+  bool keys_from_pipe;   // the keys from a pipe, the pages drawn on the terminal
+  bool session_leader;   // the program leads the terminal's session
+  const char* shown;     // what the terminal shows once the program waits
+  bool blocked = false;  // SIGHUP blocked when the program starts
 };
+
+// Starts the rest of its command line with SIGHUP blocked (perl is
+// essential on Debian).
+constexpr const char* kBlockingHup =
+    "perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGHUP)) or die; exec @ARGV'";
 
 void PrintTo(const HangUpCase& c, std::ostream* out) { *out << c.name; }
 
@@ -345,7 +351,8 @@ TEST_P(HangUp, EndsWith129) {
   const HangUpCase& c = GetParam();
   KeyPipe keys;
   ASSERT_TRUE(keys.open());
-  std::string command = std::string(c.prelude) + " exec \"$BOBTALE_BINARY\" " + c.options;
+  std::string command = std::string(c.prelude) + " exec " + (c.blocked ? kBlockingHup : "") +
+                        " \"$BOBTALE_BINARY\" " + c.options;
   if (c.keys_from_pipe) command += " " + keys.redirect();
   PtySession::Options options;
   options.job_control = !c.session_leader;
@@ -358,8 +365,10 @@ TEST_P(HangUp, EndsWith129) {
   // hang-up from the SIGCONT that comes with it.
   session.close_master();
   const ExitStatus status = session.wait_exit();
+  // A script form that catches nothing dies of SIGHUP: a shell shows 129.
+  const bool dies_of_it = std::string_view(c.prelude).empty() && !c.blocked;
   EXPECT_TRUE(status == ExitStatus::exited(128 + SIGHUP) ||
-              (std::string_view(c.prelude).empty() && status == ExitStatus::signalled(SIGHUP)))
+              (dies_of_it && status == ExitStatus::signalled(SIGHUP)))
       << status;
 }
 
@@ -375,7 +384,10 @@ INSTANTIATE_TEST_SUITE_P(
         HangUpCase{"KeysFromAPipeLeading", "", "", true, true, "want ?"},
         HangUpCase{"Table", "", "-t", false, false, "frequency_mhz"},
         HangUpCase{"TableIgnoringHup", "trap '' HUP;", "-t", false, false, "frequency_mhz"},
-        HangUpCase{"TableLeadingIgnoringHup", "trap '' HUP;", "-t", false, true, "frequency_mhz"}),
+        HangUpCase{"TableLeadingIgnoringHup", "trap '' HUP;", "-t", false, true, "frequency_mhz"},
+        HangUpCase{"CalculatorBlockingHup", "", "", false, false, "want ?", true},
+        HangUpCase{"KeysFromAPipeLeadingBlockingHup", "", "", true, true, "want ?", true},
+        HangUpCase{"TableBlockingHup", "", "-t", false, false, "frequency_mhz", true}),
     test_support::named_by(&HangUpCase::name));
 // clang-format on
 
