@@ -39,6 +39,18 @@ constexpr std::size_t kMemoryProbe = 128 * 1024;
 
 constexpr std::string_view kTooLittleMemory = "Program too big to fit in memory";
 
+// A failed start-up check: its message, and nothing shown.
+[[noreturn]] void fail_before_frame(std::string_view message) {
+  EndInput input;
+  input.cause = EndCause::kStartCheckFailed;
+  input.shown = false;
+  const EndDecision decision = decide_end(input);
+  if (decision.tell_failure) {
+    console::write_to_standard_error(console::real_system_calls(), message);
+  }
+  std::_Exit(decision.status);
+}
+
 // Whether TERM names a terminal that takes no control of its cursor at all.
 bool terminal_is_dumb() {
   const char* term = std::getenv("TERM");
@@ -172,7 +184,8 @@ void Frame::act_on_signals() {
     // Continued after a stop that was not ours: the terminal may show
     // anything and be in any mode.
     wait_for_foreground();
-    if (!terminal_.take_input_afresh())
+    // Keys from a pipe have no modes to take: the pages are drawn anew.
+    if (terminal_.input_is_terminal() && !terminal_.take_input_afresh())
       end_after_io_error("terminal modes", terminal_.last_error());
     guard_crashes();
     draw_anew();
@@ -261,10 +274,7 @@ void Frame::guard_crashes() {
                              reset_fd >= 0);
 }
 
-void Frame::fail_start(std::string_view line) {
-  console::write_to_standard_error(calls_, line);
-  std::_Exit(kExitFailure);
-}
+void Frame::fail_start(std::string_view line) { fail_before_frame(line); }
 
 void Frame::end_after_write_failure(console::WriteStatus status) {
   if (exit_status_of_write(status) == kExitFailure) {
@@ -290,8 +300,6 @@ void Frame::report(const std::string& line) {
 }
 
 void Frame::end(EndCause cause, console::WriteStatus write, console::SignalSet signals) {
-  if (ending_) std::_Exit(end_status_);  // an end inside the end: the first decides
-  ending_ = true;
   EndInput input;
   input.cause = cause;
   input.write = write;
@@ -299,7 +307,10 @@ void Frame::end(EndCause cause, console::WriteStatus write, console::SignalSet s
   input.output = output_->state();
   input.foreground = terminal_.in_foreground();
   input.shown = started_;
+  if (ending_) input.ending_status = end_status_;
   const EndDecision decision = decide_end(input);
+  if (decision.at_once) std::_Exit(decision.status);
+  ending_ = true;
   end_status_ = decision.status;
   // A failure told before the end is told only when it decides the end.
   if (!decision.tell_failure) report_.clear();
@@ -315,23 +326,25 @@ void Frame::end(EndCause cause, console::WriteStatus write, console::SignalSet s
     sigaddset(&tty_output, SIGTTOU);
     calls_.sigprocmask(SIG_BLOCK, &tty_output, nullptr);
   }
-  bool restored = true;
-  if (decision.restore_first) restored = restore_modes(decision.restore_now);
-  const console::WriteStatus written = output_->hand_back(screen_, decision.write);
-  if (!decision.restore_first) restored = restore_modes(decision.restore_now);
+  HandBack hand_back;
+  int modes_error = 0;
+  const auto restore = [&] {
+    hand_back.modes_restored = restore_modes(decision.restore_now);
+    modes_error = terminal_.last_error();
+  };
+  if (decision.restore_first) restore();
+  hand_back.write = output_->hand_back(screen_, decision.write);
+  const int write_error = terminal_.last_error();
+  if (!decision.restore_first) restore();
   signals_.set_crash_restore(-1, nullptr, -1, false);
-  // A terminal that has hung up has no modes left to restore.
-  if (!restored && terminal_.input_is_terminal() && !terminal_.input_hung_up()) {
-    report(console::error_line("terminal modes", terminal_.last_error()));
-  } else {
-    restored = true;
-  }
-  if (decision.status == kExitNormal && exit_status_of_write(written) == kExitFailure) {
-    report(console::error_line("write", terminal_.last_error()));
-  }
+  hand_back.keys_hung_up = terminal_.input_is_terminal() && terminal_.input_hung_up();
+  hand_back.signals = terminal_.take_signals();
+  const EndSettlement settled = settle_end(decision, hand_back);
+  if (settled.tell_modes_failure) report(console::error_line("terminal modes", modes_error));
+  if (settled.tell_write_failure) report(console::error_line("write", write_error));
   // Told after the hand-back, so that the line stands below the page.
   console::write_to_standard_error(calls_, report_);
-  std::_Exit(settle_end_status(decision.status, written, restored));
+  std::_Exit(settled.status);
 }
 
 // What an end of input is: the end of a pipe is a normal end, a terminal's
@@ -419,11 +432,6 @@ void Frame::run() {
   }
   // A signal that came with the end (the hang-up's SIGHUP) decides it.
   end(cause, console::WriteStatus::kWritten, terminal_.take_signals());
-}
-
-[[noreturn]] void fail_before_frame(std::string_view message) {
-  console::write_to_standard_error(console::real_system_calls(), message);
-  std::_Exit(kExitFailure);
 }
 
 // Reserves the program's state; nullptr when the memory cannot be had.

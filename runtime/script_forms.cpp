@@ -14,10 +14,12 @@
 
 #include "app/frequency_answers.h"
 #include "console/screen/text_screen.h"
+#include "console/system/held_output.h"
 #include "console/system/standard_error.h"
 #include "console/system/standard_streams.h"
 #include "console/system/whole_write.h"
 #include "runtime/arithmetic/run_time_error.h"
+#include "runtime/decisions/end_decision.h"
 #include "runtime/decisions/error_report.h"
 #include "runtime/decisions/exit_status.h"
 #include "runtime/decisions/shown_input.h"
@@ -26,12 +28,27 @@
 namespace runtime {
 namespace {
 
-// Standard input is read in blocks of this size; a line may span blocks.
-constexpr std::size_t kInputBlockBytes = 64 * 1024;
+// Ends a script form as the end table decides for `cause` (for a failed
+// write, one that ended with `write`): `line` on standard error when the end
+// tells its failure. Returns the status.
+int end_form(console::SystemCalls& calls, EndCause cause, std::string_view line,
+             console::WriteStatus write = console::WriteStatus::kWritten) {
+  EndInput input;
+  input.cause = cause;
+  input.form = EndForm::kScript;
+  input.write = write;
+  input.output = console::OutputState{console::OutputForm::kPlain, false, false};
+  const EndDecision decision = decide_end(input);
+  if (decision.tell_failure) console::write_to_standard_error(calls, line);
+  return decision.status;
+}
 
-// The answers are held until this many bytes are held (or the input would
-// be waited for, or the form ends), then written in one write.
-constexpr std::size_t kOutputBlockBytes = 64 * 1024;
+// The status of a write of standard output that ended with `status` (errno
+// `error`): 0 when written, else the end of the form.
+int status_of_write(console::SystemCalls& calls, console::WriteStatus status, int error) {
+  if (status == console::WriteStatus::kWritten) return kExitNormal;
+  return end_form(calls, EndCause::kWriteFailed, console::error_line("write", error), status);
+}
 
 // The arithmetic mode and the error end of a script form, for its run: a
 // run-time error raised while one frequency is computed is thrown through
@@ -52,49 +69,49 @@ bool is_line_blank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// One run of a script form: standard output with the answers held for it,
-// the screen the pages are drawn on, and the text of one page.
+// One run of a script form: standard output with the answers held for it
+// (HeldOutput), the screen the pages are drawn on, and the text of one page.
 class ScriptRun {
  public:
   explicit ScriptRun(console::SystemCalls& calls) : calls_(calls) {
-    held_.reserve(kOutputBlockBytes + kOutputBlockBytes / 4);
     // A table line takes 8 bytes at least.
-    line_ends_.reserve(kOutputBlockBytes / 8 + 1);
+    line_ends_.reserve(console::HeldOutput::kHeldBytes / 8 + 1);
   }
 
   // Writes `text` at once; returns the exit status, 0 when written.
   int write(std::string_view text) {
     int error = 0;
     const console::WriteStatus status = console::write_whole(calls_, STDOUT_FILENO, text, error);
-    return write_status(calls_, status, error);
+    return status_of_write(calls_, status, error);
   }
 
-  // Holds a whole answer; writes what is held once a block is full. Returns
-  // the exit status, 0 when held or written.
+  // Holds a whole answer, writing what is held first when the answer would
+  // take it past its bound. Returns the exit status, 0 when held.
   int hold(std::string_view text) {
-    held_ += text;
-    return held_.size() >= kOutputBlockBytes ? flush() : kExitNormal;
+    if (!held_.has_room_for(text.size())) {
+      if (const int status = flush()) return status;
+    }
+    held_.hold(text);
+    return kExitNormal;
   }
 
-  // Writes what is held; returns the exit status, 0 when written. Whole
-  // answers only are ever held, and each byte is written once. When the
+  // Writes what is held; returns the exit status, 0 when written. When the
   // write fails, failed_line_end() tells where the input line of the first
   // table line not wholly written ends.
   int flush() {
-    if (held_.empty()) return kExitNormal;
-    std::string_view rest = held_;
     int error = 0;
-    const console::WriteStatus status =
-        console::write_whole_rest(calls_, STDOUT_FILENO, rest, error);
+    const console::WriteStatus status = held_.write([&](std::string_view& rest) {
+      return console::write_whole_rest(calls_, STDOUT_FILENO, rest, error);
+    });
     if (status != console::WriteStatus::kWritten) {
-      const auto written = static_cast<std::ptrdiff_t>(held_.size() - rest.size());
+      const std::string_view written = held_.written();
       const auto whole_lines =
-          static_cast<std::size_t>(std::count(held_.begin(), held_.begin() + written, '\n'));
+          static_cast<std::size_t>(std::count(written.begin(), written.end(), '\n'));
       if (whole_lines < line_ends_.size()) failed_line_end_ = line_ends_[whole_lines];
+      held_.clear();
     }
-    held_.clear();
     line_ends_.clear();
-    return write_status(calls_, status, error);
+    return status_of_write(calls_, status, error);
   }
 
   // Computes and holds the answer to one frequency: its table line or its
@@ -103,41 +120,41 @@ class ScriptRun {
   // run-time error is reported and nothing of that frequency is held.
   int answer(const app::FrequencyText& frequency, bool table,
              std::optional<std::uint64_t> line_end = std::nullopt) {
-    const std::size_t answered = held_.size();
     try {
       const app::AntennaDimensions dimensions = app::compute_frequency(frequency.value);
       if (!table) {
         app::write_result_page(screen_, dimensions, page_);
         return hold(page_);
       }
-      app::append_table_line(frequency.text, dimensions, held_);
+      line_.clear();
+      app::append_table_line(frequency.text, dimensions, line_);
     } catch (const RaisedRunTimeError& error) {
-      held_.resize(answered);
       // The report as the screen's report line shows it: no trailing blank.
       const ErrorReportText report_text = error_report_text(error.number, error.location);
       std::string_view report = report_text.view();
       while (!report.empty() && report.back() == ' ') report.remove_suffix(1);
-      return stop(std::string(kProgramName) + ": " + shown_input(frequency.text) + ": " +
-                  std::string(report) + "\n");
+      return stop(EndCause::kRunTimeError, std::string(kProgramName) + ": " +
+                                               shown_input(frequency.text) + ": " +
+                                               std::string(report) + "\n");
     }
+    if (const int status = hold(line_)) return status;
     if (line_end) line_ends_.push_back(*line_end);
-    return held_.size() >= kOutputBlockBytes ? flush() : kExitNormal;
+    return kExitNormal;
   }
 
-  // Reports a text that is no frequency, after what is held; returns the
-  // status `refused`, or that of a failed output.
-  int refuse(std::string_view text, int refused) {
+  // Reports a text that is no frequency (`cause`: a refused line or
+  // argument), after what is held; returns the status.
+  int refuse(std::string_view text, EndCause cause) {
     const std::string message = "not a frequency in MHz: '" + shown_input(text) + "'";
-    const int status = stop(std::string(kProgramName) + ": " + message + "\n");
-    return status == kExitFailure ? refused : status;
+    return stop(cause, std::string(kProgramName) + ": " + message + "\n");
   }
 
-  // Writes what is held, then `line` on standard error; returns 1, or the
-  // status of a failed output (whose line is then the one line).
-  int stop(const std::string& line) {
+  // Writes what is held, then ends as the end table says for `cause`, with
+  // `line`; a failed output ends the form instead (its line is then the one
+  // line).
+  int stop(EndCause cause, const std::string& line) {
     if (const int status = flush()) return status;
-    console::write_to_standard_error(calls_, line);
-    return kExitFailure;
+    return end_form(calls_, cause, line);
   }
 
   bool holds_answers() const { return !held_.empty(); }
@@ -148,7 +165,8 @@ class ScriptRun {
   console::SystemCalls& calls_;
   console::TextScreen screen_;
   std::string page_;
-  std::string held_;
+  std::string line_;  // one table line
+  console::HeldOutput held_;
   std::vector<std::uint64_t> line_ends_;  // of the table lines held, in order
   std::optional<std::uint64_t> failed_line_end_;
 };
@@ -159,7 +177,7 @@ int answer_arguments(ScriptRun& run, const std::vector<std::string>& arguments, 
   std::vector<app::FrequencyText> frequencies;
   for (const std::string& argument : arguments) {
     const std::optional<app::FrequencyText> frequency = app::read_frequency_text(argument);
-    if (!frequency) return run.refuse(argument, kExitUsage);
+    if (!frequency) return run.refuse(argument, EndCause::kRefusedArgument);
     frequencies.push_back(*frequency);
   }
   if (table) {
@@ -178,7 +196,7 @@ int answer_line(ScriptRun& run, std::string_view line, std::uint64_t line_end) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.size() <= app::kLongestFrequencyText && is_line_blank(line)) return kExitNormal;
   const std::optional<app::FrequencyText> frequency = app::read_frequency_text(line);
-  if (!frequency) return run.refuse(line, kExitFailure);
+  if (!frequency) return run.refuse(line, EndCause::kRefusedLine);
   return run.answer(*frequency, true, line_end);
 }
 
@@ -191,8 +209,10 @@ bool input_ready(console::SystemCalls& calls) {
 }
 
 // Reads standard input; returns the byte count, 0 at its end, -1 after a
-// read error (errno set). What is held is written before a read that would
-// wait. Interruptions are retried, and a non-blocking input is waited for.
+// read error (errno set) or a failed write of what was held (`status` set).
+// What is held is written before every wait: before a read that would wait,
+// and before waiting on a non-blocking input that a readiness check found
+// ready and the read then found empty. Interruptions are retried.
 ssize_t read_input(ScriptRun& run, char* buffer, std::size_t size, int& status) {
   console::SystemCalls& calls = run.calls();
   if (run.holds_answers() && !input_ready(calls)) {
@@ -245,7 +265,16 @@ class LineStart {
 // failed), or just after the byte at which a line became too long.
 int answer_input(ScriptRun& run) {
   if (const int status = run.write(app::kTableHeader)) return status;
-  std::vector<char> block(kInputBlockBytes);
+  // Asked now: a terminal that has hung up may no longer say it is one.
+  const bool input_terminal = run.calls().isatty(STDIN_FILENO) == 1;
+  // A terminal's end of input and its read error are its hang-up when it
+  // reports one, whatever became of SIGHUP (caught, ignored or blocked).
+  const auto hung_up = [&] {
+    return input_terminal && console::reports_hang_up(run.calls(), STDIN_FILENO);
+  };
+  // Standard input is read in blocks as large as the answers' (a line may
+  // span blocks).
+  std::vector<char> block(console::HeldOutput::kHeldBytes);
   LineStart partial;
   std::uint64_t read = 0;  // the bytes read so far
   int status = kExitNormal;
@@ -254,7 +283,14 @@ int answer_input(ScriptRun& run) {
     const ssize_t count = read_input(run, block.data(), block.size(), status);
     if (status != kExitNormal) break;
     if (count < 0) {
-      status = run.stop(console::error_line("read", errno));
+      const int error = errno;
+      status = hung_up() ? run.stop(EndCause::kHangUp, "")
+                         : run.stop(EndCause::kIoError, console::error_line("read", error));
+      stopped_at = read;
+      break;
+    }
+    if (count == 0 && hung_up()) {
+      status = run.stop(EndCause::kHangUp, "");
       stopped_at = read;
       break;
     }
@@ -276,7 +312,7 @@ int answer_input(ScriptRun& run) {
         const std::size_t taken = partial.append(piece);
         if (partial.too_long()) {
           start += taken;
-          status = run.refuse(partial.view(), kExitFailure);
+          status = run.refuse(partial.view(), EndCause::kRefusedLine);
           break;
         }
         if (end == std::string_view::npos) {
@@ -310,8 +346,7 @@ int run_script_form(const CommandLine& command, console::SystemCalls& calls) {
   const bool table = command.action == CommandAction::kPrintTable;
   const bool reads_input = table && command.frequencies.empty();
   if (const char* message = console::check_standard_streams(found, calls, reads_input)) {
-    console::write_to_standard_error(calls, message);
-    return kExitFailure;
+    return end_form(calls, EndCause::kStartCheckFailed, message);
   }
   const ScriptErrorEnd error_end;
   ScriptRun run(calls);

@@ -17,13 +17,15 @@ namespace runtime {
 inline constexpr std::size_t kScriptFormsMemory = 256 * 1024;
 
 // Runs the form that `command` asks for (kPrintPages or kPrintTable) to its
-// end and returns the exit status: 0 when every frequency was answered; 2
-// when an argument is no frequency (then nothing is computed); 1 after a
-// run-time error, a refused line of standard input, a standard descriptor
-// the form uses that cannot serve, or a failed read or write, each reported
-// in one line on standard error; 141 when standard output is a closed pipe.
-// The answers are written in blocks (see script_forms.cpp); what was
-// answered before an error is written before its line.
+// end and returns the exit status, as the end table decides: 0 when every
+// frequency was answered; 2 when an argument is no frequency (then nothing
+// is computed); 1 after a run-time error, a refused line of standard input,
+// a standard descriptor the form uses that cannot serve, or a failed read or
+// write, each reported in one line on standard error; 141 when standard
+// output is a closed pipe; 129, quietly, when a terminal it reads or writes
+// has hung up. The answers are held (console::HeldOutput) and written in
+// blocks of at most 64 KiB, before every wait for input and at the end; what
+// was answered before an error is written before its line.
 int run_script_form(const CommandLine& command, console::SystemCalls& calls);
 
 }  // namespace runtime

@@ -9,28 +9,33 @@ namespace console {
 PlainPages::PlainPages(Terminal& terminal) : terminal_(terminal) {
   page_.reserve(kPageReserve);
   next_page_.reserve(kPageReserve);
-  held_.reserve(kHeldBytes + kPageReserve);
 }
 
-WriteStatus PlainPages::write_page_rest(WriteRule rule) {
-  if (dead() || written_ == held_.size()) return WriteStatus::kWritten;
-  std::string_view rest = std::string_view(held_).substr(written_);
-  const WriteStatus status = note(terminal_.write_output(rest, rule));
-  written_ = held_.size() - rest.size();
-  if (written_ == held_.size()) {
-    held_.clear();
-    written_ = 0;
+WriteStatus PlainPages::write_held(WriteRule rule) {
+  if (dead()) return WriteStatus::kWritten;
+  return note(
+      held_.write([&](std::string_view& rest) { return terminal_.write_output(rest, rule); }));
+}
+
+WriteStatus PlainPages::hold_waiting_page(WriteRule rule) {
+  if (!page_waits_) return WriteStatus::kWritten;
+  if (!held_.has_room_for(page_.size())) {
+    const WriteStatus status = write_held(rule);
+    if (status != WriteStatus::kWritten) return status;
   }
-  return status;
+  held_.hold(page_);
+  page_waits_ = false;
+  return WriteStatus::kWritten;
 }
 
 WriteStatus PlainPages::flush(const TextScreen&) {
-  if (terminal_.input_waiting() && held_.size() - written_ < kHeldBytes) {
-    return WriteStatus::kWritten;
-  }
   // The pages go on through every signal but those that end or stop the
   // program, and then on with the rest once they are acted on.
-  return write_page_rest(WriteRule::kWholeUntilEnding);
+  const WriteStatus status = hold_waiting_page(WriteRule::kWholeUntilEnding);
+  if (status != WriteStatus::kWritten) return status;
+  // Held while the next key comes without a wait.
+  if (terminal_.input_waiting()) return WriteStatus::kWritten;
+  return write_held(WriteRule::kWholeUntilEnding);
 }
 
 void PlainPages::result_page_waits(const TextScreen& screen) {
@@ -38,7 +43,7 @@ void PlainPages::result_page_waits(const TextScreen& screen) {
   // whole by now, written or held.
   write_plain_page(screen, next_page_);
   page_.swap(next_page_);
-  held_ += page_;
+  page_waits_ = true;
 }
 
 OutputState PlainPages::state() {
@@ -51,13 +56,14 @@ WriteStatus PlainPages::hand_back(const TextScreen& screen, EndWrite how) {
   // not take goes without being written.
   const WriteRule rule =
       how == EndWrite::kWhole ? WriteRule::kWholeUnlessBlocked : WriteRule::kWithinEndTime;
-  WriteStatus status = write_page_rest(rule);
+  WriteStatus status = hold_waiting_page(rule);
+  if (status == WriteStatus::kWritten) status = write_held(rule);
   if (status != WriteStatus::kWritten) return status;
   write_plain_page(screen, next_page_);
   if (next_page_ == page_) return status;
   page_.swap(next_page_);
-  held_ += page_;
-  return write_page_rest(rule);
+  held_.hold(page_);
+  return write_held(rule);
 }
 
 }  // namespace console

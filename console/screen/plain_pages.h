@@ -6,21 +6,20 @@
 #include <string>
 
 #include "console/screen/screen_output.h"
+#include "console/system/held_output.h"
 #include "console/system/terminal.h"
 
 namespace console {
 
 // Plain pages. While more input is already read, so that the next key
-// comes without a wait, the pages are held, at most kHeldBytes of them, and
-// written before the program waits for input and at the end, as the script
-// forms write their answers.
+// comes without a wait, the pages are held (HeldOutput: at most
+// HeldOutput::kHeldBytes of them), and written before the program waits for
+// input and at the end, as the script forms write their answers.
 class PlainPages final : public ScreenOutput {
  public:
   // Room for a page as plain text, reserved so that writing pages rarely
   // needs more memory.
   static constexpr std::size_t kPageReserve = 8 * 1024;
-  // The most bytes of pages held while more input is already read.
-  static constexpr std::size_t kHeldBytes = 64 * 1024;
 
   explicit PlainPages(Terminal& terminal);
 
@@ -35,13 +34,16 @@ class PlainPages final : public ScreenOutput {
 
  private:
   // Writes the rest of the pages held, under `rule`.
-  WriteStatus write_page_rest(WriteRule rule);
+  WriteStatus write_held(WriteRule rule);
+  // Holds the page that waits to be held, after writing what is held
+  // when the page would take it past its bound.
+  WriteStatus hold_waiting_page(WriteRule rule);
 
   Terminal& terminal_;
   std::string page_;         // the last page made
   std::string next_page_;    // scratch: the screen as plain text
-  std::string held_;         // the pages not yet written in whole
-  std::size_t written_ = 0;  // how much of held_ is written
+  bool page_waits_ = false;  // page_ is made and not yet held
+  HeldOutput held_;          // the pages not yet written in whole
 };
 
 }  // namespace console

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <optional>
 
+#include "console/system/whole_write.h"
+
 namespace console {
 
 Terminal::Terminal(SystemCalls& calls, int input_fd, int output_fd)
@@ -81,11 +83,7 @@ bool Terminal::drain_events() {
   return count > 0;
 }
 
-bool Terminal::hung_up(int fd) {
-  pollfd probe{fd, POLLOUT, 0};
-  const int result = retrying_eintr([&] { return calls_.poll(&probe, 1, 0); });
-  return result > 0 && (probe.revents & POLLHUP) != 0;
-}
+bool Terminal::hung_up(int fd) { return reports_hang_up(calls_, fd); }
 
 TerminalSize Terminal::window_size() {
   for (const int fd : {output_fd_, input_fd_}) {

@@ -62,9 +62,8 @@ WriteStatus Terminal::write_failure(int error, int fd) {
   // The entry's terminal is a terminal by its choice.
   const bool terminal = fd == echo_fd_ || output_is_terminal();
   if (terminal && hung_up(fd)) return WriteStatus::kHungUp;
-  // A signal that came with the failure (a hang-up's SIGHUP) is acted on
-  // first: it decides the end.
-  if (pending_signals().first_ending() != 0) return WriteStatus::kInterrupted;
+  // A signal that came with the failure (a hang-up's SIGHUP) stays pending:
+  // the end weighs it.
   return WriteStatus::kFailed;
 }
 

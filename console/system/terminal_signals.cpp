@@ -19,8 +19,11 @@ volatile sig_atomic_t crash_output_fd = -1;  // -1: the terminal is not drawn
 volatile sig_atomic_t crash_modes_set = 0;
 termios crash_modes{};
 
-// CAN (ends any escape sequence cut short), SGR reset, cursor shown.
-constexpr char kResetString[] = "\x18\x1b[0m\x1b[?25h";
+// The hand-back a crash can make: CAN (ends any escape sequence cut short),
+// SGR reset, cursor shown, and CR LF, so that the shell's prompt starts in
+// column 1 of a row of its own (as after a discard, where the cursor's
+// column is not known either).
+constexpr char kResetString[] = "\x18\x1b[0m\x1b[?25h\r\n";
 
 // The signals of a fault in the program itself.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -37,8 +40,10 @@ void on_signal(int signal_number) {
   errno = saved_errno;
 }
 
-// A crash: put the terminal back as far as async-signal-safe calls can, then
-// let the default action end the process.
+// A crash: put the terminal back as far as async-signal-safe calls can (the
+// modes with tcsetattr, first, as at every ending signal; then the fixed
+// hand-back with write(2), only while the terminal is drawn), then let the
+// default action end the process.
 void on_crash(int signal_number) {
   if (crash_modes_set) ::tcsetattr(crash_input_fd, TCSANOW, &crash_modes);
   if (crash_output_fd >= 0) {

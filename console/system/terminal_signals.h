@@ -4,7 +4,7 @@
 // write output. The terminal takes the record through
 // SystemCalls::take_signals and the program decides what to do. Only the
 // crash signals restore the terminal from the handler itself, with
-// async-signal-safe calls, and write the fixed reset string only while the
+// async-signal-safe calls, and write the fixed hand-back only while the
 // terminal is drawn.
 #pragma once
 
@@ -34,8 +34,8 @@ class TerminalSignals {
   int events_fd() const { return events_fd_; }
 
   // What the crash handlers put back: the input modes (nullptr: nothing),
-  // and whether the terminal is drawn, so that the reset string (colours
-  // reset, cursor shown) goes to `output_fd`.
+  // and whether the terminal is drawn, so that the hand-back (colours
+  // reset, cursor shown on a line of its own) goes to `output_fd`.
   void set_crash_restore(int input_fd, const termios* modes, int output_fd, bool drawn);
 
   // Stops the process as SIGTSTP does by default; returns once continued.

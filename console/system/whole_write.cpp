@@ -25,14 +25,15 @@ WriteStatus write_whole_rest(SystemCalls& calls, int fd, std::string_view& text,
     error = count < 0 ? errno : EIO;  // a write that takes nothing has failed
     if (error == EPIPE) return WriteStatus::kBrokenPipe;
     // A terminal that has hung up says so to a poll.
-    pollfd probe{fd, POLLOUT, 0};
-    if (retrying_eintr([&] { return calls.poll(&probe, 1, 0); }) > 0 &&
-        (probe.revents & POLLHUP) != 0) {
-      return WriteStatus::kHungUp;
-    }
-    return WriteStatus::kFailed;
+    return reports_hang_up(calls, fd) ? WriteStatus::kHungUp : WriteStatus::kFailed;
   }
   return WriteStatus::kWritten;
+}
+
+bool reports_hang_up(SystemCalls& calls, int fd) {
+  pollfd probe{fd, POLLOUT, 0};
+  const int result = retrying_eintr([&] { return calls.poll(&probe, 1, 0); });
+  return result > 0 && (probe.revents & POLLHUP) != 0;
 }
 
 }  // namespace console

@@ -18,4 +18,9 @@ WriteStatus write_whole(SystemCalls& calls, int fd, std::string_view text, int& 
 // The same, leaving in `rest` what is not written when the write fails.
 WriteStatus write_whole_rest(SystemCalls& calls, int fd, std::string_view& rest, int& error);
 
+// Whether `fd`, a terminal, reports that it has hung up (POLLHUP): the one
+// probe of a hang-up. A pipe whose other end has gone reports POLLHUP too,
+// so the caller knows that `fd` is a terminal.
+bool reports_hang_up(SystemCalls& calls, int fd);
+
 }  // namespace console

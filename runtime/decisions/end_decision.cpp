@@ -16,9 +16,20 @@ EndDecision status_of(const EndInput& input) {
     case EndCause::kNegativeFrequency:
     case EndCause::kInputEnded: decision.status = kExitNormal; break;
     case EndCause::kHangUp: decision.status = kExitHangUp; break;
-    case EndCause::kRunTimeError: decision.status = kExitFailure; break;
-    case EndCause::kIoError:
+    case EndCause::kRunTimeError:
       decision.status = kExitFailure;
+      // The calculator's report stands on the screen; a script form's is
+      // its line.
+      decision.tell_failure = input.form == EndForm::kScript;
+      break;
+    case EndCause::kIoError:
+    case EndCause::kRefusedLine:
+    case EndCause::kStartCheckFailed:
+      decision.status = kExitFailure;
+      decision.tell_failure = true;
+      break;
+    case EndCause::kRefusedArgument:
+      decision.status = kExitUsage;
       decision.tell_failure = true;
       break;
     case EndCause::kWriteFailed:
@@ -31,13 +42,17 @@ EndDecision status_of(const EndInput& input) {
 }
 
 // Whether an ending signal taken with the end decides it: it may be what
-// ended the input or failed the write (a hang-up's SIGHUP). An end by a key
-// or by a run-time error is decided already.
+// ended the input or failed the write (a hang-up's SIGHUP). An end by a key,
+// by a negative line, by a run-time error or by refused input is decided
+// already, and a start-up check fails before any signal is handled.
 bool signal_decides(EndCause cause) {
   switch (cause) {
     case EndCause::kQuitKey:
     case EndCause::kNegativeFrequency:
-    case EndCause::kRunTimeError: return false;
+    case EndCause::kRunTimeError:
+    case EndCause::kRefusedLine:
+    case EndCause::kRefusedArgument:
+    case EndCause::kStartCheckFailed: return false;
     case EndCause::kInputEnded:
     case EndCause::kHangUp:
     case EndCause::kIoError:
@@ -50,6 +65,13 @@ bool signal_decides(EndCause cause) {
 }  // namespace
 
 EndDecision decide_end(const EndInput& input) {
+  if (input.ending_status) {
+    EndDecision decision;
+    decision.status = *input.ending_status;
+    decision.write = EndWrite::kNothing;
+    decision.at_once = true;
+    return decision;
+  }
   const int ending = signal_decides(input.cause) ? input.signals.first_ending() : 0;
   const bool drawn = input.output.form == OutputForm::kDrawn;
   // A drawn terminal that the job does not hold in the foreground is the
@@ -82,10 +104,26 @@ EndDecision decide_end(const EndInput& input) {
   return decision;
 }
 
-int settle_end_status(int status, console::WriteStatus hand_back, bool modes_restored) {
-  if (status != kExitNormal) return status;
-  if (const int failed = exit_status_of_write(hand_back)) return failed;
-  return modes_restored ? kExitNormal : kExitFailure;
+EndSettlement settle_end(const EndDecision& decision, const HandBack& hand_back) {
+  EndSettlement settlement;
+  settlement.status = decision.status;
+  // A terminal that has hung up has no modes left to restore.
+  const bool restored = hand_back.modes_restored || hand_back.keys_hung_up;
+  settlement.tell_modes_failure = !restored;
+  if (decision.status != kExitNormal) return settlement;
+  const int failed_write = exit_status_of_write(hand_back.write);
+  if (failed_write != kExitNormal) {
+    // A signal that came with the failure (a hang-up's SIGHUP) decides it.
+    if (const int ending = hand_back.signals.first_ending()) {
+      settlement.status = exit_status_of_signal(ending);
+    } else {
+      settlement.status = failed_write;
+      settlement.tell_write_failure = failed_write == kExitFailure;
+    }
+    return settlement;
+  }
+  if (!restored) settlement.status = kExitFailure;
+  return settlement;
 }
 
 }  // namespace runtime

@@ -4,7 +4,7 @@
 
 #include <signal.h>
 
-#include "console/system/terminal.h"
+#include "console/system/write_status.h"
 
 namespace runtime {
 

@@ -331,6 +331,50 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::named_by(&PipeCase::name));
 // clang-format on
 
+// A signal taken by the end itself (at its first look at the signals, the
+// read of the self-pipe after the last keys): an end by a negative line
+// keeps its status and its pages, as an end by Q does; an end of input is
+// decided by the signal (it may be its cause).
+struct EndWithSignalCase {
+  const char* name;
+  const char* keys;
+  Point point;
+  int status;
+};
+
+void PrintTo(const EndWithSignalCase& c, std::ostream* out) { *out << c.name; }
+
+class SignalWithTheEnd : public testing::TestWithParam<EndWithSignalCase> {};
+
+TEST_P(SignalWithTheEnd, EndsWithTheStatusTheEndDecides) {
+  SKIP_WITHOUT_STRACE();
+  const EndWithSignalCase& c = GetParam();
+  RunOptions options;
+  options.input = c.keys;
+  const ProgramRun clean = run_captured(under_strace({}), options);
+  ASSERT_EQ(clean.status, ExitStatus::exited(0));
+  const int n = pipe_occurrence(c.keys, c.point);
+  ASSERT_GT(n, 0) << "the traced run has no " << c.point.line;
+  const ProgramRun run = run_captured(injecting(c.point, "signal=SIGTERM", n), options);
+  EXPECT_EQ(run.status, ExitStatus::exited(c.status));
+  EXPECT_EQ(run.err, "");
+  if (c.status == 0) {
+    EXPECT_EQ(run.out, clean.out);
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SignalWithTheEnd,
+    testing::Values(
+        EndWithSignalCase{"NegativeLine", "-1\n", {"read(0, \"-1\\n\"", "read", "read("}, 0},
+        EndWithSignalCase{"NegativeLineAfterAPage", "3.7\n \n-3.7\n",
+                          {"read(0, \"3.7", "read", "read("}, 0},
+        EndWithSignalCase{"EndOfInput", "3.7\n", {"read(0, \"\"", "read", "read("},
+                          128 + SIGTERM}),
+    test_support::named_by(&EndWithSignalCase::name));
+// clang-format on
+
 // A crash while the output is plain: not one byte of the terminal's reset.
 TEST(CrashSignal, WritesNothingIntoPlainOutput) {
 #if defined(__SANITIZE_ADDRESS__)

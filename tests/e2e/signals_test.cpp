@@ -3,6 +3,7 @@
 // output is blocked; a signal ignored at start stays ignored; a stopped job
 // can be killed, and is drawn again only once it is back in the foreground.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/case_names.h"
@@ -244,6 +246,178 @@ TEST(DumbTerminal, GetsPlainPagesWithoutAnEscapeSequence) {
   EXPECT_EQ(session.output_bytes().find('\x1b'), std::string::npos);
   EXPECT_TRUE(terminal_handed_back(session));
 }
+
+// The pipe a program's keys come from while its pages are drawn on the
+// terminal: its read end reaches the program as standard input (through
+// `redirect()` in the program's shell), its write end stays with the test.
+class KeyPipe {
+ public:
+  KeyPipe() {
+    int fds[2] = {-1, -1};
+    if (pipe2(fds, O_CLOEXEC) == 0) {
+      read_end_ = fds[0];
+      write_end_ = fds[1];
+      fcntl(read_end_, F_SETFD, 0);  // for the program alone
+    }
+  }
+  ~KeyPipe() {
+    close_read_end();
+    close_write_end();
+  }
+  KeyPipe(const KeyPipe&) = delete;
+  KeyPipe& operator=(const KeyPipe&) = delete;
+
+  bool open() const { return read_end_ >= 0; }
+  // The shell's redirection of standard input from the pipe.
+  std::string redirect() const {
+    const std::string fd = std::to_string(read_end_);
+    return "<&" + fd + " " + fd + "<&-";
+  }
+  // Once the program has started: the program holds the read end alone.
+  void close_read_end() {
+    if (read_end_ >= 0) close(read_end_);
+    read_end_ = -1;
+  }
+  void close_write_end() {
+    if (write_end_ >= 0) close(write_end_);
+    write_end_ = -1;
+  }
+  bool type(std::string_view keys) const {
+    // The program may have ended by now: a write that finds no reader fails
+    // (EPIPE) rather than ending the test by SIGPIPE.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGPIPE, &ignore, &previous);
+    const bool written =
+        write(write_end_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    sigaction(SIGPIPE, &previous, nullptr);
+    return written;
+  }
+
+ private:
+  int read_end_ = -1;
+  int write_end_ = -1;
+};
+
+// Runs the program from /bin/sh after `prelude`, its keys from `keys`.
+std::vector<std::string> shell_running_with_keys(const std::string& prelude, const KeyPipe& keys) {
+  return {"/bin/sh", "-c", prelude + " exec \"$BOBTALE_BINARY\" " + keys.redirect()};
+}
+
+TEST(KeysFromAPipe, SigcontDrawsThePageAnewAndGoesOn) {
+  KeyPipe keys;
+  ASSERT_TRUE(keys.open());
+  PtySession session(shell_running_with_keys("", keys), session_options());
+  keys.close_read_end();
+  ASSERT_TRUE(wait_for_prompt(session));
+  const std::size_t before = session.output_bytes().size();
+  session.send_signal(SIGCONT);
+  // Taken as any continue: the page drawn anew, and on with the keys.
+  ASSERT_TRUE(session.wait_until("the page drawn anew, or the end", [&] {
+    return session.output_bytes().size() > before || session.output_ended();
+  }));
+  ASSERT_TRUE(wait_for_prompt(session));
+  ASSERT_TRUE(keys.type("3.7\n"));
+  ASSERT_TRUE(wait_for_result_page(session, kValuesFor3Point7Mhz));
+  ASSERT_TRUE(keys.type("q"));
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(0));
+  EXPECT_EQ(session.output_bytes().find("bobtale:"), std::string::npos);
+  EXPECT_TRUE(terminal_handed_back(session));
+}
+
+// A hang-up ends with 129 in every form, SIGHUP caught or ignored, the
+// program its session's leader or a job of it.
+struct HangUpCase {
+  const char* name;
+  const char* prelude;   // the shell's traps
+  const char* options;   // the program's arguments
+  bool keys_from_pipe;   // the keys from a pipe, the pages drawn on the terminal
+  bool session_leader;   // the program leads the terminal's session
+  const char* shown;     // what the terminal shows once the program waits
+  bool blocked = false;  // SIGHUP blocked when the program starts
+};
+
+// Starts the rest of its command line with SIGHUP blocked (perl is
+// essential on Debian).
+constexpr const char* kBlockingHup =
+    "perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGHUP)) or die; exec @ARGV'";
+
+void PrintTo(const HangUpCase& c, std::ostream* out) { *out << c.name; }
+
+class HangUp : public testing::TestWithParam<HangUpCase> {};
+
+TEST_P(HangUp, EndsWith129) {
+  const HangUpCase& c = GetParam();
+  KeyPipe keys;
+  ASSERT_TRUE(keys.open());
+  std::string command = std::string(c.prelude) + " exec " + (c.blocked ? kBlockingHup : "") +
+                        " \"$BOBTALE_BINARY\" " + c.options;
+  if (c.keys_from_pipe) command += " " + keys.redirect();
+  PtySession::Options options;
+  options.job_control = !c.session_leader;
+  PtySession session({"/bin/sh", "-c", command}, options);
+  keys.close_read_end();
+  ASSERT_TRUE(session.wait_until(
+      c.shown, [&] { return session.output_bytes().find(c.shown) != std::string::npos; }));
+  ASSERT_TRUE(session.wait_until("the program waiting", [&] { return session.program_asleep(); }));
+  // No key comes: a program that only writes to the terminal learns of the
+  // hang-up from the SIGCONT that comes with it.
+  session.close_master();
+  const ExitStatus status = session.wait_exit();
+  // A script form that catches nothing dies of SIGHUP: a shell shows 129.
+  const bool dies_of_it = std::string_view(c.prelude).empty() && !c.blocked;
+  EXPECT_TRUE(status == ExitStatus::exited(128 + SIGHUP) ||
+              (dies_of_it && status == ExitStatus::signalled(SIGHUP)))
+      << status;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Forms, HangUp,
+    testing::Values(
+        HangUpCase{"Calculator", "", "", false, false, "want ?"},
+        HangUpCase{"CalculatorIgnoringHup", "trap '' HUP;", "", false, false, "want ?"},
+        HangUpCase{"CalculatorLeadingIgnoringHup", "trap '' HUP;", "", false, true, "want ?"},
+        HangUpCase{"KeysFromAPipeIgnoringHup", "trap '' HUP;", "", true, false, "want ?"},
+        HangUpCase{"KeysFromAPipeLeadingIgnoringHup", "trap '' HUP;", "", true, true, "want ?"},
+        HangUpCase{"KeysFromAPipeLeading", "", "", true, true, "want ?"},
+        HangUpCase{"Table", "", "-t", false, false, "frequency_mhz"},
+        HangUpCase{"TableIgnoringHup", "trap '' HUP;", "-t", false, false, "frequency_mhz"},
+        HangUpCase{"TableLeadingIgnoringHup", "trap '' HUP;", "-t", false, true, "frequency_mhz"},
+        HangUpCase{"CalculatorBlockingHup", "", "", false, false, "want ?", true},
+        HangUpCase{"KeysFromAPipeLeadingBlockingHup", "", "", true, true, "want ?", true},
+        HangUpCase{"TableBlockingHup", "", "-t", false, false, "frequency_mhz", true}),
+    test_support::named_by(&HangUpCase::name));
+// clang-format on
+
+// A crash signal's end: the modes back, the colours reset, the cursor shown
+// in column 1 of a row of its own, then the signal's own end.
+class CrashSignal : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(CrashSignal, HandsTheTerminalBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer takes the crash signals itself";
+#endif
+  PtySession session;
+  ASSERT_TRUE(wait_for_prompt(session));
+  session.type("3.");
+  ASSERT_TRUE(session.wait_until("3. in the entry", [&] { return at_prompt(session, "3."); }));
+  session.send_signal(GetParam().signal);
+  EXPECT_EQ(session.wait_exit(), ExitStatus::signalled(GetParam().signal));
+  EXPECT_EQ(session.cursor_row(), kPromptRow + 1) << session.screen_dump();
+  EXPECT_EQ(session.cursor_column(), 1) << session.screen_dump();
+  EXPECT_EQ(session.row_text(kPromptRow + 1), "");
+  EXPECT_TRUE(terminal_handed_back(session));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Signals, CrashSignal,
+                         testing::Values(EndingCase{"SEGV", SIGSEGV}, EndingCase{"ABRT", SIGABRT},
+                                         EndingCase{"BUS", SIGBUS}, EndingCase{"ILL", SIGILL},
+                                         EndingCase{"FPE", SIGFPE}),
+                         test_support::named_by(&EndingCase::name));
+// clang-format on
 
 }  // namespace
 }  // namespace test_support

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <optional>
 #include <vector>
 
 namespace runtime {
@@ -26,6 +27,22 @@ constexpr OutputState kEchoedBothBlocked{OutputForm::kEchoed, true, true};
 
 enum class Where { kForeground, kBackground, kNeverShown };
 
+// What carrying out the end found: the hand-back's write, the modes, the
+// keys' terminal, the signals that came meanwhile.
+struct Carried {
+  WriteStatus write = WriteStatus::kWritten;
+  bool restored = true;
+  bool keys_hung_up = false;
+  std::vector<int> signals = {};
+};
+
+// The status the end settles on, and its further lines.
+struct Settled {
+  int status;
+  bool tell_modes = false;
+  bool tell_write = false;
+};
+
 struct Case {
   const char* name;
   EndCause cause;
@@ -34,22 +51,38 @@ struct Case {
   Where where;
   EndDecision decision;
   WriteStatus write = WriteStatus::kFailed;
+  EndForm form = EndForm::kCalculator;
+  std::optional<int> ending_status = std::nullopt;
+  Carried carried = {};
+  // Unless given: the decision's status, no further line.
+  std::optional<Settled> settled = std::nullopt;
 };
 
 // The end of a normal or failed end: the output written whole, the modes
 // after it.
 constexpr EndDecision whole(int status, bool tell = false, bool now = false) {
-  return EndDecision{status, tell, EndWrite::kWhole, false, now};
+  return EndDecision{status, tell, EndWrite::kWhole, false, now, false};
 }
 
 // The end of an ending signal: the modes first and at once, the output as
 // `how` says.
 constexpr EndDecision signalled(int status, EndWrite how) {
-  return EndDecision{status, false, how, true, true};
+  return EndDecision{status, false, how, true, true, false};
 }
 
+// An end inside the end: at once, with the status decided first.
+constexpr EndDecision at_once(int status) {
+  return EndDecision{status, false, EndWrite::kNothing, false, false, true};
+}
+
+constexpr EndForm kScript = EndForm::kScript;
+constexpr EndForm kCalculator = EndForm::kCalculator;
+
+// Every end of every form, and what carrying it out settles on.
 TEST(EndDecision, DecidesEveryEnd) {
-  const EndDecision drawn_nothing_now{0, false, EndWrite::kNothing, false, true};
+  const EndDecision drawn_nothing_now{0, false, EndWrite::kNothing, false, true, false};
+  const EndDecision told_nothing_shown{1, true, EndWrite::kNothing, false, false, false};
+  constexpr WriteStatus kWritten = WriteStatus::kWritten;
   // clang-format off
   const Case cases[] = {
       {"Q", EndCause::kQuitKey, {}, kDrawn, Where::kForeground, whole(0)},
@@ -78,6 +111,9 @@ TEST(EndDecision, DecidesEveryEnd) {
        Where::kBackground, whole(0, false, true)},
       {"a signal of no concern changes nothing", EndCause::kQuitKey, {SIGWINCH, SIGCONT}, kDrawn,
        Where::kForeground, whole(0)},
+      {"a failed start-up check is told, nothing shown", EndCause::kStartCheckFailed, {},
+       kDrawn, Where::kNeverShown, told_nothing_shown},
+      // Ending signals.
       {"SIGTERM, drawn", EndCause::kSignal, {SIGTERM}, kDrawn, Where::kForeground,
        signalled(143, EndWrite::kWithinEndTime)},
       {"SIGTERM, drawn and blocked: discarded", EndCause::kSignal, {SIGTERM}, kDrawnBlocked,
@@ -98,8 +134,13 @@ TEST(EndDecision, DecidesEveryEnd) {
        Where::kBackground, signalled(143, EndWrite::kWithinEndTime)},
       {"SIGTERM before the terminal was taken", EndCause::kSignal, {SIGTERM}, kDrawn,
        Where::kNeverShown, signalled(143, EndWrite::kNothing)},
+      // A signal taken with another end: it decides an end of input or a
+      // failure (it may be their cause), never an end by a key, a negative
+      // line or a run-time error.
       {"a hang-up's SIGHUP decides the end of input", EndCause::kInputEnded, {SIGHUP}, kDrawn,
        Where::kForeground, signalled(129, EndWrite::kWithinEndTime)},
+      {"SIGTERM with the end of a pipe decides", EndCause::kInputEnded, {SIGTERM}, kPlain,
+       Where::kForeground, signalled(143, EndWrite::kWithinEndTime)},
       {"a hang-up's SIGHUP decides a read error, untold", EndCause::kIoError, {SIGHUP}, kEchoed,
        Where::kForeground, signalled(129, EndWrite::kWithinEndTime)},
       {"a signal that came with a failed write decides", EndCause::kWriteFailed, {SIGINT},
@@ -107,53 +148,99 @@ TEST(EndDecision, DecidesEveryEnd) {
        WriteStatus::kFailed},
       {"Q decides over a signal that came with it", EndCause::kQuitKey, {SIGTERM}, kDrawn,
        Where::kForeground, whole(0)},
+      {"a negative line decides over a signal, drawn", EndCause::kNegativeFrequency, {SIGTERM},
+       kDrawn, Where::kForeground, whole(0)},
+      {"a negative line decides over a signal, plain", EndCause::kNegativeFrequency,
+       {SIGTERM, SIGHUP}, kPlain, Where::kForeground, whole(0)},
       {"a run-time error decides over a signal", EndCause::kRunTimeError, {SIGINT}, kPlain,
        Where::kForeground, whole(1)},
+      // The frame's own choices, once the end is carried out.
+      {"an end inside the end keeps the first status", EndCause::kIoError, {SIGTERM}, kDrawn,
+       Where::kForeground, at_once(143), WriteStatus::kFailed, kCalculator, 143},
+      {"an end inside a normal end keeps 0", EndCause::kWriteFailed, {}, kPlain,
+       Where::kForeground, at_once(0), WriteStatus::kFailed, kCalculator, 0},
+      {"a failed hand-back decides a normal end, told", EndCause::kQuitKey, {}, kDrawn,
+       Where::kForeground, whole(0), kWritten, kCalculator, std::nullopt,
+       {WriteStatus::kFailed}, Settled{1, false, true}},
+      {"a broken pipe at the hand-back, quietly", EndCause::kInputEnded, {}, kPlain,
+       Where::kForeground, whole(0), kWritten, kCalculator, std::nullopt,
+       {WriteStatus::kBrokenPipe}, Settled{141}},
+      {"a hand-back that the end's time cut is no failure", EndCause::kQuitKey, {}, kDrawn,
+       Where::kForeground, whole(0), kWritten, kCalculator, std::nullopt,
+       {WriteStatus::kInterrupted}, Settled{0}},
+      {"a signal that came with a failed hand-back decides it", EndCause::kQuitKey, {}, kDrawn,
+       Where::kForeground, whole(0), kWritten, kCalculator, std::nullopt,
+       {WriteStatus::kFailed, true, false, {SIGHUP}}, Settled{129}},
+      {"a failed hand-back leaves a failure's status", EndCause::kRunTimeError, {}, kPlain,
+       Where::kForeground, whole(1), kWritten, kCalculator, std::nullopt,
+       {WriteStatus::kBrokenPipe}, Settled{1}},
+      {"a failed restore is told and fails a normal end", EndCause::kQuitKey, {}, kDrawn,
+       Where::kForeground, whole(0), kWritten, kCalculator, std::nullopt,
+       {kWritten, false}, Settled{1, true}},
+      {"a failed restore is told, the signal's status stays", EndCause::kSignal, {SIGTERM},
+       kDrawn, Where::kForeground, signalled(143, EndWrite::kWithinEndTime), kWritten,
+       kCalculator, std::nullopt, {WriteStatus::kFailed, false}, Settled{143, true}},
+      {"a failed restore on a hung-up terminal is no failure", EndCause::kHangUp, {}, kDrawn,
+       Where::kForeground, whole(129), kWritten, kCalculator, std::nullopt,
+       {WriteStatus::kHungUp, false, true}, Settled{129}},
+      {"a failed restore on a hung-up terminal, after Q", EndCause::kQuitKey, {}, kEchoed,
+       Where::kForeground, whole(0), kWritten, kCalculator, std::nullopt,
+       {kWritten, false, true}, Settled{0}},
+      {"a failed restore before a broken pipe: both fail, the pipe's status", EndCause::kQuitKey,
+       {}, kDrawn, Where::kForeground, whole(0), kWritten, kCalculator, std::nullopt,
+       {WriteStatus::kBrokenPipe, false}, Settled{141, true}},
+      // The script forms: their answers written first, then their line.
+      {"a script's refused line is told", EndCause::kRefusedLine, {}, kPlain, Where::kForeground,
+       whole(1, true), kWritten, kScript},
+      {"a script's refused argument is a usage error", EndCause::kRefusedArgument, {}, kPlain,
+       Where::kForeground, whole(2, true), kWritten, kScript},
+      {"a script's run-time error is told in its line", EndCause::kRunTimeError, {}, kPlain,
+       Where::kForeground, whole(1, true), kWritten, kScript},
+      {"a script's read error is told", EndCause::kIoError, {}, kPlain, Where::kForeground,
+       whole(1, true), kWritten, kScript},
+      {"a script's hung-up terminal, quietly", EndCause::kHangUp, {}, kPlain, Where::kForeground,
+       whole(129), kWritten, kScript},
+      {"a script's descriptor check is told, nothing shown", EndCause::kStartCheckFailed, {},
+       kPlain, Where::kNeverShown, told_nothing_shown, WriteStatus::kWritten, kScript},
+      {"a script's broken pipe, quietly", EndCause::kWriteFailed, {}, kPlain, Where::kForeground,
+       whole(141), WriteStatus::kBrokenPipe, kScript},
+      {"a script's hung-up output, quietly", EndCause::kWriteFailed, {}, kPlain,
+       Where::kForeground, whole(129), WriteStatus::kHungUp, kScript},
+      {"a script's failed write is told", EndCause::kWriteFailed, {}, kPlain, Where::kForeground,
+       whole(1, true), WriteStatus::kFailed, kScript},
+      {"a script's table read to its end", EndCause::kInputEnded, {}, kPlain, Where::kForeground,
+       whole(0), kWritten, kScript},
   };
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EndInput input;
     input.cause = c.cause;
+    input.form = c.form;
     input.write = c.write;
     for (const int n : c.signals) input.signals.add(n);
     input.output = c.output;
     input.foreground = c.where != Where::kBackground;
     input.shown = c.where != Where::kNeverShown;
+    input.ending_status = c.ending_status;
     const EndDecision decision = decide_end(input);
     EXPECT_EQ(decision.status, c.decision.status);
     EXPECT_EQ(decision.tell_failure, c.decision.tell_failure);
     EXPECT_EQ(decision.write, c.decision.write);
     EXPECT_EQ(decision.restore_first, c.decision.restore_first);
     EXPECT_EQ(decision.restore_now, c.decision.restore_now);
-  }
-}
-
-TEST(EndDecision, AFailedHandBackOrRestoreDecidesOnlyAnEndThatWasNoFailure) {
-  struct Settle {
-    int status;
-    WriteStatus hand_back;
-    bool restored;
-    int settled;
-  };
-  // clang-format off
-  const Settle cases[] = {
-      {0, WriteStatus::kWritten, true, 0},
-      {0, WriteStatus::kInterrupted, true, 0},
-      {0, WriteStatus::kBrokenPipe, true, 141},
-      {0, WriteStatus::kHungUp, true, 129},
-      {0, WriteStatus::kFailed, true, 1},
-      {0, WriteStatus::kWritten, false, 1},
-      {0, WriteStatus::kBrokenPipe, false, 141},
-      {1, WriteStatus::kBrokenPipe, true, 1},
-      {143, WriteStatus::kFailed, false, 143},
-      {129, WriteStatus::kWritten, false, 129},
-  };
-  // clang-format on
-  for (const Settle& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << c.status << " " << static_cast<int>(c.hand_back) << " " << c.restored);
-    EXPECT_EQ(settle_end_status(c.status, c.hand_back, c.restored), c.settled);
+    EXPECT_EQ(decision.at_once, c.decision.at_once);
+    if (decision.at_once) continue;
+    HandBack hand_back;
+    hand_back.write = c.carried.write;
+    hand_back.modes_restored = c.carried.restored;
+    hand_back.keys_hung_up = c.carried.keys_hung_up;
+    for (const int n : c.carried.signals) hand_back.signals.add(n);
+    const Settled expected = c.settled.value_or(Settled{c.decision.status});
+    const EndSettlement settled = settle_end(decision, hand_back);
+    EXPECT_EQ(settled.status, expected.status);
+    EXPECT_EQ(settled.tell_modes_failure, expected.tell_modes);
+    EXPECT_EQ(settled.tell_write_failure, expected.tell_write);
   }
 }
 

@@ -410,6 +410,13 @@ class ScriptedStreams : public console::SystemCalls {
   // as from a producer that writes a line at a time.
   bool input_waits = false;
   std::map<int, int> write_calls;
+  std::map<int, std::size_t> largest_write;  // the most bytes one write call was given
+  // What standard output had received at each poll that waits.
+  std::vector<std::string> output_at_waits;
+  // Standard input is a terminal; `hung_up`: one that has hung up (a poll
+  // reports POLLHUP).
+  bool input_is_terminal = false;
+  bool hung_up = false;
 
   ssize_t read(int fd, void* buffer, std::size_t size) override {
     EXPECT_EQ(fd, STDIN_FILENO);
@@ -430,6 +437,7 @@ class ScriptedStreams : public console::SystemCalls {
   ssize_t write(int fd, const void* data, std::size_t size) override {
     EXPECT_TRUE(fd == STDOUT_FILENO || fd == STDERR_FILENO) << "write to " << fd;
     ++write_calls[fd];
+    largest_write[fd] = std::max(largest_write[fd], size);
     std::deque<int>& steps = script[fd];
     std::size_t n = size;
     if (!steps.empty()) {
@@ -447,6 +455,11 @@ class ScriptedStreams : public console::SystemCalls {
   int poll(pollfd* fds, nfds_t count, int timeout_ms) override {
     ++polls;
     EXPECT_EQ(count, 1u);
+    if (timeout_ms != 0) output_at_waits.push_back(written[STDOUT_FILENO]);
+    if (hung_up && fds[0].fd == STDIN_FILENO) {
+      fds[0].revents = POLLHUP;
+      return 1;
+    }
     if (input_waits && fds[0].fd == STDIN_FILENO && timeout_ms == 0) {
       fds[0].revents = 0;
       return 0;
@@ -461,7 +474,7 @@ class ScriptedStreams : public console::SystemCalls {
     seeks.push_back(offset);
     return 0;
   }
-  int isatty(int) override { return 0; }
+  int isatty(int fd) override { return fd == STDIN_FILENO && input_is_terminal ? 1 : 0; }
   int tcgetattr(int, termios*) override { return fail(); }
   int tcsetattr(int, int, const termios*) override { return fail(); }
   int get_window_size(int, winsize*) override { return fail(); }

@@ -14,6 +14,7 @@
 #include "console/screen/plain_page.h"
 #include "console/screen/plain_pages.h"
 #include "console/screen/text_screen.h"
+#include "console/system/held_output.h"
 #include "tests/unit/fake_system_calls.h"
 
 namespace console {
@@ -164,11 +165,14 @@ TEST(PlainPages, AreHeldWhileMoreInputIsReadAndWrittenBeforeAWait) {
     plain.result_page_waits(f.screen);
     ++pages;
     EXPECT_EQ(plain.flush(f.screen), WriteStatus::kWritten);
-    ASSERT_LE(pages * page.size(), PlainPages::kHeldBytes + page.size());
+    ASSERT_LE(pages * page.size(), HeldOutput::kHeldBytes + page.size());
   }
-  // Written once a block is held, whole pages only.
-  EXPECT_GE(f.calls.output.size(), PlainPages::kHeldBytes);
-  EXPECT_EQ(f.calls.output.size(), pages * page.size());
+  // Written in one write before the next page would take it past the
+  // bound, whole pages only: the page that did not fit is held.
+  EXPECT_EQ(f.calls.writes, 1);
+  EXPECT_EQ(f.calls.output.size(), (pages - 1) * page.size());
+  EXPECT_LE(f.calls.output.size(), HeldOutput::kHeldBytes);
+  EXPECT_GT(pages * page.size(), HeldOutput::kHeldBytes);
 
   plain.result_page_waits(f.screen);
   ASSERT_EQ(f.terminal.read_byte(byte, -1), ReadStatus::kByte);

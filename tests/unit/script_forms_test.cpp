@@ -41,6 +41,9 @@ struct InputCase {
   std::string out;
   std::string err;
   std::vector<off_t> seeks;  // where a stopped table leaves a seekable input
+  // Standard input is a terminal, and one that has hung up.
+  bool terminal = false;
+  bool hung_up = false;
 };
 
 void PrintTo(const InputCase& c, std::ostream* out) { *out << c.name; }
@@ -52,6 +55,8 @@ TEST_P(TableOfInput, AnswersEachLineAndEndsWithItsStatus) {
   ScriptedStreams calls;
   calls.reads = c.reads;
   calls.script[STDOUT_FILENO] = c.stdout_script;
+  calls.input_is_terminal = c.terminal;
+  calls.hung_up = c.hung_up;
   EXPECT_EQ(run_script_form(table_of_input(), calls), c.status);
   EXPECT_EQ(calls.written[STDOUT_FILENO], c.out);
   EXPECT_EQ(calls.written[STDERR_FILENO], c.err);
@@ -92,6 +97,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "bobtale: 1E39: Error 6  at pgm-ctr: 175\n", {-3}},
         InputCase{"a refused last line", {Read{"3.7\n"}, Read{"x"}}, {}, 1, kHeader + kRow37,
                   "bobtale: not a frequency in MHz: 'x'\n", {}}),
+    test_support::named_by(&InputCase::name));
+// clang-format on
+
+// Standard input a terminal: its hang-up ends the table with 129, quietly,
+// whether it comes as the end of input or as a read error (EIO), whatever
+// became of SIGHUP; the answers before it are written. A live terminal's
+// end (Ctrl+D) is the table's end, its read error a read error.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TableOfInput,
+    testing::Values(
+        InputCase{"a hang-up as a read error", {Read{"3.5\n"}, Read{"", EIO}}, {}, 129,
+                  kHeader + kRow35, "", {}, true, true},
+        InputCase{"a hang-up as the end of input", {Read{"3.5\n3."}}, {}, 129, kHeader + kRow35,
+                  "", {}, true, true},
+        InputCase{"a live terminal's read error", {Read{"3.5\n"}, Read{"", EIO}}, {}, 1,
+                  kHeader + kRow35, error_line("read", EIO), {}, true, false},
+        InputCase{"a live terminal's end", {Read{"3.5\n3.7"}}, {}, 0, kHeader + kRow35 + kRow37,
+                  "", {}, true, false},
+        // A pipe whose writer has gone polls as POLLHUP too: its end is an end.
+        InputCase{"a pipe's end", {Read{"3.5\n"}}, {}, 0, kHeader + kRow35, "", {}, false, true}),
     test_support::named_by(&InputCase::name));
 // clang-format on
 
@@ -142,8 +168,12 @@ TEST(TableOfInput, WritesItsAnswersInBlocksUnlessTheInputWouldWait) {
   file.reads = {Read{lines}};
   EXPECT_EQ(run_script_form(table_of_input(), file), 0);
   EXPECT_EQ(file.written[STDOUT_FILENO], table);
-  const int blocks = static_cast<int>((table.size() - kHeader.size() + 65535) / 65536);
+  // Whole lines, a block written before the next line would take it past
+  // 64 KiB.
+  const std::size_t lines_a_block = 65536 / kRow35.size();
+  const int blocks = static_cast<int>((20000 + lines_a_block - 1) / lines_a_block);
   EXPECT_EQ(file.write_calls[STDOUT_FILENO], 1 + blocks);
+  EXPECT_EQ(file.largest_write[STDOUT_FILENO], lines_a_block * kRow35.size());
 
   ScriptedStreams producer;
   producer.input_waits = true;
@@ -151,6 +181,18 @@ TEST(TableOfInput, WritesItsAnswersInBlocksUnlessTheInputWouldWait) {
   EXPECT_EQ(run_script_form(table_of_input(), producer), 0);
   EXPECT_EQ(producer.written[STDOUT_FILENO], kHeader + kRow35 + kRow37);
   EXPECT_EQ(producer.write_calls[STDOUT_FILENO], 3);
+}
+
+// Answers held while the input is ready are written before every wait for
+// input, whatever the readiness check said: a read that finds the input
+// empty after all (EAGAIN on a non-blocking input) writes them before it
+// waits, so that a producer that waits for its answer gets it.
+TEST(TableOfInput, WritesWhatIsHeldBeforeWaitingAfterAReadThatFoundNothing) {
+  ScriptedStreams calls;
+  calls.reads = {Read{"3.5\n"}, Read{"", EAGAIN}, Read{"3.7\n"}};
+  EXPECT_EQ(run_script_form(table_of_input(), calls), 0);
+  EXPECT_EQ(calls.written[STDOUT_FILENO], kHeader + kRow35 + kRow37);
+  EXPECT_EQ(calls.output_at_waits, std::vector<std::string>{kHeader + kRow35});
 }
 
 // A block that fails leaves a seekable input just after the line of the

@@ -50,22 +50,31 @@ TEST(Terminal, WriteAllReportsAFailedOutputWithItsError) {
     int write_error;  // 0: the write takes nothing
     WriteStatus status;
     int last_error;
+    int signal = 0;  // arriving during the write that fails
   };
+  // A signal that came with the failure is no part of it: the terminal
+  // reports the failure, and the end weighs the signal, which stays pending.
   // clang-format off
   const Case cases[] = {
       {0, WriteStatus::kFailed, EIO},
       {EIO, WriteStatus::kFailed, EIO},
       {ENOSPC, WriteStatus::kFailed, ENOSPC},
       {EPIPE, WriteStatus::kBrokenPipe, EPIPE},
+      {EIO, WriteStatus::kFailed, EIO, SIGHUP},
+      {EPIPE, WriteStatus::kBrokenPipe, EPIPE, SIGTERM},
   };
   // clang-format on
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.write_error);
+    SCOPED_TRACE(testing::Message() << c.write_error << " " << c.signal);
     FakeTerminal f;
     f.calls.write_error = c.write_error;
     if (c.write_error == 0) f.calls.write_limits = {0};
+    if (c.signal != 0) f.calls.signal_at_write = {{1, c.signal}};
     EXPECT_EQ(f.terminal.write_output_cut_at_signal("abc"), c.status);
     EXPECT_EQ(f.terminal.last_error(), c.last_error);
+    if (c.signal != 0) {
+      EXPECT_TRUE(f.terminal.take_signals().contains(c.signal));
+    }
     EXPECT_EQ(f.terminal.write_output_cut_at_signal(""), WriteStatus::kWritten);
   }
 }
