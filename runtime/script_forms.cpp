@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/feet_length.h"
 #include "app/frequency_answers.h"
 #include "console/screen/text_screen.h"
 #include "console/system/standard_error.h"
@@ -53,10 +54,11 @@ bool is_line_blank(std::string_view line) {
 }
 
 // One run of a script form: standard output with the answers held for it,
-// the screen the pages are drawn on, and the text of one page.
+// the screen the pages are drawn on, the text of one page, and the unit of
+// the table.
 class ScriptRun {
  public:
-  explicit ScriptRun(console::SystemCalls& calls) : calls_(calls) {
+  ScriptRun(console::SystemCalls& calls, LengthUnit unit) : calls_(calls), unit_(unit) {
     held_.reserve(kOutputBlockBytes + kOutputBlockBytes / 4);
     // A table line takes 8 bytes at least.
     line_ends_.reserve(kOutputBlockBytes / 8 + 1);
@@ -110,7 +112,11 @@ class ScriptRun {
         app::write_result_page(screen_, dimensions, page_);
         return hold(page_);
       }
-      app::append_table_line(frequency.text, dimensions, held_);
+      if (unit_ == LengthUnit::kFeet) {
+        app::append_feet_table_line(frequency.text, dimensions, held_);
+      } else {
+        app::append_table_line(frequency.text, dimensions, held_);
+      }
     } catch (const RaisedRunTimeError& error) {
       held_.resize(answered);
       // The report as the screen's report line shows it: no trailing blank.
@@ -141,11 +147,15 @@ class ScriptRun {
   }
 
   bool holds_answers() const { return !held_.empty(); }
+  std::string_view table_header() const {
+    return unit_ == LengthUnit::kFeet ? app::kFeetTableHeader : app::kTableHeader;
+  }
   std::optional<std::uint64_t> failed_line_end() const { return failed_line_end_; }
   console::SystemCalls& calls() { return calls_; }
 
  private:
   console::SystemCalls& calls_;
+  const LengthUnit unit_;
   console::TextScreen screen_;
   std::string page_;
   std::string held_;
@@ -163,7 +173,7 @@ int answer_arguments(ScriptRun& run, const std::vector<std::string>& arguments, 
     frequencies.push_back(*frequency);
   }
   if (table) {
-    if (const int status = run.hold(app::kTableHeader)) return status;
+    if (const int status = run.hold(run.table_header())) return status;
   }
   for (const app::FrequencyText& frequency : frequencies) {
     if (const int status = run.answer(frequency, table)) return status;
@@ -244,7 +254,7 @@ class LineStart {
 // it stopped at (the first whose answer was not written, when the output
 // failed), or just after the byte at which a line became too long.
 int answer_input(ScriptRun& run) {
-  if (const int status = run.write(app::kTableHeader)) return status;
+  if (const int status = run.write(run.table_header())) return status;
   std::vector<char> block(kInputBlockBytes);
   LineStart partial;
   std::uint64_t read = 0;  // the bytes read so far
@@ -314,7 +324,7 @@ int run_script_form(const CommandLine& command, console::SystemCalls& calls) {
     return kExitFailure;
   }
   const ScriptErrorEnd error_end;
-  ScriptRun run(calls);
+  ScriptRun run(calls, command.unit);
   if (reads_input) return answer_input(run);
   return answer_arguments(run, command.frequencies, table);
 }

@@ -70,7 +70,8 @@ struct ExactFeet {
 ExactFeet exact_feet(Single metres) {
   Rational hundredths;
   mpq_set_d(hundredths, static_cast<double>(metres));  // exact: every float is a double
-  Rational per_metre;  // 100 hundredths of a foot per 0.3048 m
+  // 100 hundredths of a foot per 0.3048 m.
+  Rational per_metre;
   mpq_set_ui(per_metre, 100 * 10000, 3048);
   mpq_canonicalize(per_metre);
   mpq_mul(hundredths, hundredths, per_metre);
@@ -303,12 +304,15 @@ TEST_F(FeetTableLine, HasTheHeaderOfTheMetresWithFeet) {
 // architectures' run) that the table answers.
 TEST_F(FeetTableLine, ForTheFrequenciesOfTheTableTests) {
   Tally tally;
-  for (const char* text :
-       {"1.85", "3.5", "3.7", "7.05", "14.2", "1", "100", "1000000", "1E7", "0.001", "1E-12",
-        "1E-20", "1E-30", "9E-35", "&H7FFF", " 3.7 ", "28.5", "144.3", "0.0001", "8.9E-35",
-        "1205.12", "401.70667", "999999.99", "123.45678", "3.4E38", "123456789012345678",
-        "&B101", ".5", "2.5E-1", "+3.7", "37E-1", "370d-2", ".37e1", "\t3.70", "25E-1",
-        "1d3", "&H1F", "&10", "34E17", "1E18"}) {
+  // clang-format off
+  const char* const frequencies[] = {
+      "1.85", "3.5", "3.7", "7.05", "14.2", "1", "100", "1000000", "1E7", "0.001", "1E-12",
+      "1E-20", "1E-30", "9E-35", "&H7FFF", " 3.7 ", "28.5", "144.3", "0.0001", "8.9E-35",
+      "1205.12", "401.70667", "999999.99", "123.45678", "3.4E38", "123456789012345678",
+      "&B101", ".5", "2.5E-1", "+3.7", "37E-1", "370d-2", ".37e1", "\t3.70", "25E-1",
+      "1d3", "&H1F", "&10", "34E17", "1E18"};
+  // clang-format on
+  for (const char* text : frequencies) {
     expect_feet_line(text, tally);
   }
 }
