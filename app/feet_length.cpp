@@ -38,12 +38,14 @@ static_assert(kLargestNumerator < (std::uint64_t{1} << 38));
 // 0, with no tie. Up to 2^-30 the divisor and twice a remainder fit in 64
 // bits.
 constexpr int kLargestDivisorShift = 30;
-static_assert((std::uint64_t{kFactorDivisor} << (kLargestDivisorShift + 1)) > 2 * kLargestNumerator);
+static_assert((std::uint64_t{kFactorDivisor} << (kLargestDivisorShift + 1)) >
+              2 * kLargestNumerator);
 
 // Up to 2^25 a numerator times its power of two fits in 64 bits; beyond, in
 // a WideNumber.
 constexpr int kLargestNarrowShift = 25;
-static_assert(kLargestNumerator <= std::numeric_limits<std::uint64_t>::max() >> kLargestNarrowShift);
+static_assert(kLargestNumerator <= std::numeric_limits<std::uint64_t>::max() >>
+              kLargestNarrowShift);
 
 // The largest power of two of a numerator: (2^24 - 1) * 2^104 metres, the
 // largest Single, times 2^3.
