@@ -21,6 +21,7 @@ constexpr int kFractionBits = 23;
 constexpr std::uint32_t kFractionMask = (std::uint32_t{1} << kFractionBits) - 1;
 constexpr std::uint32_t kBiasedExponentMask = 0xFF;
 constexpr int kSubnormalExponent = -149;
+constexpr std::uint32_t kLargestBiasedExponent = 254;  // of the largest finite Single
 
 // Hundredths of a foot per metre, 100 / 0.3048 = 10^6 / 3048 = 5^6 * 2^3 /
 // 381, held as its factors: the hundredths of M * 2^E metres are the exact
@@ -33,23 +34,24 @@ constexpr std::uint32_t kFactorDivisor = 381;
 constexpr std::uint64_t kLargestNumerator = ((std::uint64_t{1} << 24) - 1) * kFactorFives;
 static_assert(kLargestNumerator < (std::uint64_t{1} << 38));
 
-// From a power of two 2^-31 down, the divisor 381 * 2^j is more than twice
-// any numerator: the quotient is below one half and the hundredths round to
-// 0, with no tie. Up to 2^-30 the divisor and twice a remainder fit in 64
-// bits.
+// For a power of two 2^-j with j above 30, the divisor 381 * 2^j is more
+// than twice any numerator: the quotient is below one half and the
+// hundredths round to 0, with no tie. For j up to 30 the divisor and twice a
+// remainder fit in 64 bits.
 constexpr int kLargestDivisorShift = 30;
 static_assert((std::uint64_t{kFactorDivisor} << (kLargestDivisorShift + 1)) >
               2 * kLargestNumerator);
 
-// Up to 2^25 a numerator times its power of two fits in 64 bits; beyond, in
-// a WideNumber.
+// For a power of two 2^s with s up to 25, a numerator times it fits in 64
+// bits; beyond, in a WideNumber.
 constexpr int kLargestNarrowShift = 25;
 static_assert(kLargestNumerator <= std::numeric_limits<std::uint64_t>::max() >>
               kLargestNarrowShift);
 
-// The largest power of two of a numerator: (2^24 - 1) * 2^104 metres, the
-// largest Single, times 2^3.
-constexpr int kLargestShift = 254 - 150 + kFactorTwos;
+// The largest power of two of a numerator: that of the largest Single,
+// (2^24 - 1) * 2^104 metres, times 2^3.
+constexpr int kLargestShift =
+    kSubnormalExponent + static_cast<int>(kLargestBiasedExponent) - 1 + kFactorTwos;
 
 // Whether a quotient rounded down, with `remainder` left of `divisor`, goes
 // up to the nearest whole number: above one half, or at one half when it is
