@@ -49,6 +49,9 @@ AntennaDimensions compute_dimensions(Single frequency_mhz) {
   runtime::check_arithmetic(kTopWireStored);
 
   AntennaDimensions dimensions;
+  dimensions.section_m = section;
+  dimensions.vertical_m = vertical;
+  dimensions.top_wire_m = top_wire;
   dimensions.section_cm = stored_centimetres(section, kSectionCmStored);
   dimensions.vertical_cm = stored_centimetres(vertical, kVerticalCmStored);
   dimensions.top_wire_cm = stored_centimetres(top_wire, kTopWireCmStored);

@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <optional>
 
@@ -16,10 +17,14 @@
 namespace runtime {
 namespace {
 
-// The options, short and long; none takes a value.
-constexpr char kShortOptions[] = "htV";
+// The options, short and long; none takes a value. --metres has no short
+// form: getopt_long hands it on as a value beyond every letter.
+constexpr char kShortOptions[] = "fhtV";
+constexpr int kMetresOption = UCHAR_MAX + 1;
 constexpr option kLongOptions[] = {
+    {"feet", no_argument, nullptr, 'f'},
     {"help", no_argument, nullptr, 'h'},
+    {"metres", no_argument, nullptr, kMetresOption},
     {"table", no_argument, nullptr, 't'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -27,7 +32,7 @@ constexpr option kLongOptions[] = {
 
 constexpr std::string_view kUsage =
     " [FREQUENCY]...\n"
-    "  or:  bobtale --table [FREQUENCY]...\n"
+    "  or:  bobtale --table [--feet | --metres] [FREQUENCY]...\n"
     "  or:  bobtale --help | --version\n";
 
 constexpr std::string_view kHelpBody =
@@ -40,6 +45,10 @@ constexpr std::string_view kHelpBody =
     "table reads the frequencies from standard input, one a line. For example:\n"
     "  bobtale 3.5 3.7 7.1\n"
     "  bobtale -t < freqs.txt\n"
+    "With --feet the table gives the lengths in feet instead (top_wire_ft,\n"
+    "section_ft, vertical_ft), converted exactly and rounded once to two\n"
+    "decimals; for an aligned table:\n"
+    "  bobtale -t -f < freqs.txt | column -t\n"
     "A FREQUENCY must be one number in MHz, written as the entry reads it (3.7,\n"
     "7.05, 14E0), greater than zero, with nothing else but blanks around it:\n"
     "3,7 or '7 MHz' is refused, never read as something else.\n"
@@ -62,6 +71,9 @@ constexpr std::string_view kHelpBody =
     "Options:\n"
     "  -t, --table    one line per frequency: frequency_mhz, top_wire_m,\n"
     "                 section_m and vertical_m, the lengths as the page shows them\n"
+    "  -f, --feet     with --table: the lengths in feet, two decimals\n"
+    "      --metres   with --table: the lengths in metres (the default); of\n"
+    "                 --feet and --metres the last one given holds\n"
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "  --             end of the options: every argument after it is a frequency\n"
@@ -69,9 +81,9 @@ constexpr std::string_view kHelpBody =
     "Exit status: 0 after Q, q, a negative frequency, the end of the input, or\n"
     "when every FREQUENCY is answered;\n"
     "1 after a run-time error report, a failed start-up check, an I/O error or a\n"
-    "refused line of table input; 2 for an unknown argument or a refused\n"
-    "frequency argument; 128+n after signal n (129 when the terminal hangs up,\n"
-    "141 when the output is a closed pipe).\n";
+    "refused line of table input; 2 for an unknown argument, a refused\n"
+    "frequency argument or --feet without --table; 128+n after signal n (129\n"
+    "when the terminal hangs up, 141 when the output is a closed pipe).\n";
 
 constexpr std::string_view kCopyrightHolder = "The bobtale developers";
 constexpr std::string_view kLicenceLines =
@@ -99,7 +111,8 @@ bool has_unknown_letter(std::string_view argument) {
 // passed; a short one is in the first group of short options, scanned in
 // order, that holds an unknown letter.
 std::string unknown_option(const std::vector<char*>& argv, std::span<const char* const> arguments) {
-  const bool long_form = optopt == 0 || std::strchr(kShortOptions, optopt) != nullptr;
+  const bool long_form =
+      optopt == 0 || optopt > UCHAR_MAX || std::strchr(kShortOptions, optopt) != nullptr;
   if (long_form && optind >= 1 && static_cast<std::size_t>(optind) <= argv.size()) {
     return argv[static_cast<std::size_t>(optind) - 1];
   }
@@ -134,6 +147,7 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
   opterr = 0;  // the program's own messages instead of getopt's
   CommandLine command;
   bool table = false;
+  LengthUnit unit = LengthUnit::kMetres;
   std::optional<CommandAction> answer;  // the first of --help and --version
   for (;;) {
     const int found = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
@@ -146,6 +160,8 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
         if (!answer) answer = CommandAction::kPrintVersion;
         break;
       case 't': table = true; break;
+      case 'f': unit = LengthUnit::kFeet; break;
+      case kMetresOption: unit = LengthUnit::kMetres; break;
       default:
         if (command.action != CommandAction::kReject) {
           command.action = CommandAction::kReject;
@@ -166,6 +182,9 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
     if (!command.frequencies.empty()) return {CommandAction::kReject, command.frequencies[0], {}};
     return {*answer, {}, {}};
   }
+  // The pages are in metres only: feet asked for them are a usage error.
+  if (unit == LengthUnit::kFeet && !table) return {CommandAction::kRejectFeet, {}, {}};
+  command.unit = unit;
   if (table) {
     command.action = CommandAction::kPrintTable;
   } else if (!command.frequencies.empty()) {
@@ -183,6 +202,12 @@ std::string version_text() {
   return std::string(kProgramName) + " " + std::string(kVersion) + "\n" + "Copyright (C) " +
          std::string(kCopyrightYear) + " " + std::string(kCopyrightHolder) + "\n" +
          std::string(kLicenceLines);
+}
+
+std::string feet_without_table_text() {
+  const std::string name(kProgramName);
+  return name + ": --feet goes with --table (the pages are in metres)\n" + "Try '" + name +
+         " --help' for more information.\n";
 }
 
 std::string unknown_argument_text(std::string_view argument) {
@@ -213,6 +238,9 @@ int answer_command_line(const CommandLine& command, console::SystemCalls& calls)
       // The status tells of the unknown argument even when standard error
       // cannot.
       console::write_to_standard_error(calls, unknown_argument_text(command.unknown_argument));
+      return kExitUsage;
+    case CommandAction::kRejectFeet:
+      console::write_to_standard_error(calls, feet_without_table_text());
       return kExitUsage;
     case CommandAction::kRunProgram:
     case CommandAction::kPrintPages:

@@ -20,12 +20,21 @@ enum class CommandAction {
   kReject,        // an option the program does not know, or arguments it cannot take
   kPrintPages,    // frequencies: their result pages as plain pages
   kPrintTable,    // -t, --table: the table of the frequencies or of standard input
+  kRejectFeet,    // -f, --feet without --table: the pages are in metres only
+};
+
+// The unit of the table's lengths.
+enum class LengthUnit {
+  kMetres,  // --metres, the default: the digits the result page shows
+  kFeet,    // -f, --feet: feet with two decimals
 };
 
 struct CommandLine {
   CommandAction action = CommandAction::kRunProgram;
   std::string unknown_argument;          // the first argument rejected, for `reject`
   std::vector<std::string> frequencies;  // the frequency arguments, in order, as given
+  // The unit of the table: the last of --feet and --metres given.
+  LengthUnit unit = LengthUnit::kMetres;
   friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };
 
@@ -34,7 +43,8 @@ struct CommandLine {
 // "--" ending the options. An argument that begins with "-" and is a negative
 // number is a frequency, not an option. Every option must be known, else the
 // first unknown one is rejected; --help and --version take no frequency (the
-// first frequency is rejected), and the first of them decides.
+// first frequency is rejected), and the first of them decides. Of --feet and
+// --metres the last one given holds; feet without --table are refused.
 CommandLine parse_command_line(std::span<const char* const> arguments);
 
 // The usage printed by --help on standard output.
@@ -44,6 +54,8 @@ std::string help_text();
 std::string version_text();
 // The two lines printed on standard error for an unknown argument.
 std::string unknown_argument_text(std::string_view argument);
+// The two lines printed on standard error for --feet without --table.
+std::string feet_without_table_text();
 
 // Prints `text` on standard output and returns the exit status: 0, 1 when
 // standard output fails (with one line on standard error), 141 when standard
@@ -59,8 +71,8 @@ int write_status(console::SystemCalls& calls, console::WriteStatus status, int e
 
 // Prints the answer to a command line that asks for the help, the version or
 // is rejected, and returns the exit status: 0 after the help or the version,
-// 2 after an unknown argument, or the status of a failed output as
-// print_on_standard_output says.
+// 2 after an unknown argument or feet without a table, or the status of a
+// failed output as print_on_standard_output says.
 int answer_command_line(const CommandLine& command, console::SystemCalls& calls);
 
 // Reads main's arguments (the program's name first) by parse_command_line;

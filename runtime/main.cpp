@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     case runtime::CommandAction::kPrintHelp:
     case runtime::CommandAction::kPrintVersion:
     case runtime::CommandAction::kReject:
+    case runtime::CommandAction::kRejectFeet:
       return runtime::answer_command_line(command, console::real_system_calls());
     case runtime::CommandAction::kPrintPages:
     case runtime::CommandAction::kPrintTable:

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/feet_length.h"
 #include "app/frequency_answers.h"
 #include "console/screen/text_screen.h"
 #include "console/system/held_output.h"
@@ -70,10 +71,11 @@ bool is_line_blank(std::string_view line) {
 }
 
 // One run of a script form: standard output with the answers held for it
-// (HeldOutput), the screen the pages are drawn on, and the text of one page.
+// (HeldOutput), the screen the pages are drawn on, the text of one page, and
+// the unit of the table.
 class ScriptRun {
  public:
-  explicit ScriptRun(console::SystemCalls& calls) : calls_(calls) {
+  ScriptRun(console::SystemCalls& calls, LengthUnit unit) : calls_(calls), unit_(unit) {
     // A table line takes 8 bytes at least.
     line_ends_.reserve(console::HeldOutput::kHeldBytes / 8 + 1);
   }
@@ -127,7 +129,11 @@ class ScriptRun {
         return hold(page_);
       }
       line_.clear();
-      app::append_table_line(frequency.text, dimensions, line_);
+      if (unit_ == LengthUnit::kFeet) {
+        app::append_feet_table_line(frequency.text, dimensions, line_);
+      } else {
+        app::append_table_line(frequency.text, dimensions, line_);
+      }
     } catch (const RaisedRunTimeError& error) {
       // The report as the screen's report line shows it: no trailing blank.
       const ErrorReportText report_text = error_report_text(error.number, error.location);
@@ -158,11 +164,15 @@ class ScriptRun {
   }
 
   bool holds_answers() const { return !held_.empty(); }
+  std::string_view table_header() const {
+    return unit_ == LengthUnit::kFeet ? app::kFeetTableHeader : app::kTableHeader;
+  }
   std::optional<std::uint64_t> failed_line_end() const { return failed_line_end_; }
   console::SystemCalls& calls() { return calls_; }
 
  private:
   console::SystemCalls& calls_;
+  const LengthUnit unit_;
   console::TextScreen screen_;
   std::string page_;
   std::string line_;  // one table line
@@ -181,7 +191,7 @@ int answer_arguments(ScriptRun& run, const std::vector<std::string>& arguments, 
     frequencies.push_back(*frequency);
   }
   if (table) {
-    if (const int status = run.hold(app::kTableHeader)) return status;
+    if (const int status = run.hold(run.table_header())) return status;
   }
   for (const app::FrequencyText& frequency : frequencies) {
     if (const int status = run.answer(frequency, table)) return status;
@@ -264,7 +274,7 @@ class LineStart {
 // it stopped at (the first whose answer was not written, when the output
 // failed), or just after the byte at which a line became too long.
 int answer_input(ScriptRun& run) {
-  if (const int status = run.write(app::kTableHeader)) return status;
+  if (const int status = run.write(run.table_header())) return status;
   // Asked now: a terminal that has hung up may no longer say it is one.
   const bool input_terminal = run.calls().isatty(STDIN_FILENO) == 1;
   // A terminal's end of input and its read error are its hang-up when it
@@ -349,7 +359,7 @@ int run_script_form(const CommandLine& command, console::SystemCalls& calls) {
     return end_form(calls, EndCause::kStartCheckFailed, message);
   }
   const ScriptErrorEnd error_end;
-  ScriptRun run(calls);
+  ScriptRun run(calls, command.unit);
   if (reads_input) return answer_input(run);
   return answer_arguments(run, command.frequencies, table);
 }

@@ -25,7 +25,8 @@ TEST(Options, HelpPrintsTheUsageOnStandardOutput) {
   EXPECT_EQ(run.out.rfind("Usage: bobtale", 0), 0u) << run.out;
   // What the program does, the options, the keys, an example and the statuses.
   for (const char* part : {"antenna", "MHz", "--help", "--version", "Q or q", "Esc", "Enter",
-                           "echo 3.7 | bobtale", "Exit status", "2 for an unknown argument"}) {
+                           "echo 3.7 | bobtale", "Exit status", "2 for an unknown argument",
+                           "-f, --feet", "bobtale -t -f < freqs.txt | column -t"}) {
     EXPECT_NE(run.out.find(part), std::string::npos) << "missing: " << part << "\n" << run.out;
   }
   // Plain text: no escape sequence or other control byte, nothing of a page.

@@ -35,6 +35,30 @@ const ResultTexts k14Point2 = {" 21.22 ", " 10.61 ", " 5.15 "};
 std::string page(const ResultTexts& values) { return plain_text(result_page(values)); }
 
 const std::string kHeader = "frequency_mhz\ttop_wire_m\tsection_m\tvertical_m\n";
+const std::string kFeetHeader = "frequency_mhz\ttop_wire_ft\tsection_ft\tvertical_ft\n";
+
+// The lengths in feet of the stored metres of worked frequencies: top wire,
+// section, vertical, each m / 0.3048 rounded once (checked with exact
+// rationals outside the program). 6.32608938 MHz gives a section of
+// 23.8125 m, 78.125 ft, halfway, to the even 78.12, and a top wire of
+// 47.625 m, 156.25 ft exactly; 12.6521788 MHz a top wire of 23.8125 m;
+// 3.06981635 MHz a vertical of 23.8125 m.
+const ResultTexts kFeet3Point5 = {"282.41", "141.21", "68.52"};
+const ResultTexts kFeet3Point7 = {"267.15", "133.57", "64.82"};
+const ResultTexts kFeet7Point05 = {"140.21", "70.10", "34.02"};
+const ResultTexts kFeet1Point85 = {"534.30", "267.15", "129.64"};
+const ResultTexts kFeetSectionTie = {"156.25", "78.12", "37.91"};
+const ResultTexts kFeetTopWireTie = {"78.12", "39.06", "18.96"};
+const ResultTexts kFeetVerticalTie = {"321.99", "161.00", "78.12"};
+// Lengths beyond 10^32 ft and below a hundredth, in plain decimal.
+const ResultTexts kFeet1EMinus30 = {"988451447734254953297080205182992.13",
+                                    "494225723867127476648540102591496.06",
+                                    "239829401173750325795792560364514.44"};
+const ResultTexts kFeetNone = {"0.00", "0.00", "0.00"};
+
+const std::string kFeetWithoutTable =
+    "bobtale: --feet goes with --table (the pages are in metres)\n"
+    "Try 'bobtale --help' for more information.\n";
 
 // A table line: the frequency as given without its blanks, then the lengths.
 std::string row(const std::string& frequency, const ResultTexts& v) {
@@ -143,7 +167,56 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"a negative table frequency", {"-t", "3.5", "-3.7"}, "", "", 2,
                 "bobtale: not a frequency in MHz: '-3.7'\n"},
         RunCase{"an option after --", {"--", "-t"}, "", "", 2,
-                "bobtale: not a frequency in MHz: '-t'\n"}),
+                "bobtale: not a frequency in MHz: '-t'\n"},
+        // The table in feet, from the arguments and from standard input.
+        RunCase{"a table in feet", {"-t", "-f", "3.7"}, "", kFeetHeader + row("3.7", kFeet3Point7),
+                0, ""},
+        RunCase{"a table in feet, options grouped", {"-tf", "3.5", "1.85"}, "",
+                kFeetHeader + row("3.5", kFeet3Point5) + row("1.85", kFeet1Point85), 0, ""},
+        RunCase{"a table in feet by abbreviations", {"--fe", "--tab", "7.05"}, "",
+                kFeetHeader + row("7.05", kFeet7Point05), 0, ""},
+        RunCase{"a table in feet of lines", {"--feet", "-t"}, "3.5\r\n\n 3.7 \n7.05",
+                kFeetHeader + row("3.5", kFeet3Point5) + row("3.7", kFeet3Point7) +
+                    row("7.05", kFeet7Point05), 0, ""},
+        RunCase{"a table in feet of no input", {"-t", "-f"}, "", kFeetHeader, 0, ""},
+        RunCase{"ties in feet to the even hundredth",
+                {"-tf", "6.32608938", "12.6521788", "3.06981635"}, "",
+                kFeetHeader + row("6.32608938", kFeetSectionTie) +
+                    row("12.6521788", kFeetTopWireTie) + row("3.06981635", kFeetVerticalTie),
+                0, ""},
+        RunCase{"the longest and the shortest feet", {"-tf", "1E-30", "1000000"}, "",
+                kFeetHeader + row("1E-30", kFeet1EMinus30) + row("1000000", kFeetNone), 0, ""},
+        // Of --feet and --metres the last one holds.
+        RunCase{"feet, then metres", {"-t", "-f", "--metres", "3.7"}, "",
+                kHeader + row("3.7", k3Point7), 0, ""},
+        RunCase{"metres, then feet", {"--metres", "-t", "--f", "3.7"}, "",
+                kFeetHeader + row("3.7", kFeet3Point7), 0, ""},
+        RunCase{"metres by abbreviation", {"-tf", "--me", "3.7"}, "", kHeader + row("3.7", k3Point7),
+                0, ""},
+        // The pages are in metres: --metres is theirs too, feet a usage error.
+        RunCase{"a page in metres", {"--metres", "3.7"}, "", page(k3Point7), 0, ""},
+        RunCase{"feet of a page", {"-f", "3.7"}, "", "", 2, kFeetWithoutTable},
+        RunCase{"feet of the calculator", {"--feet"}, "3.7\nq", "", 2, kFeetWithoutTable},
+        RunCase{"feet, a table only after --", {"-f", "--", "-t"}, "", "", 2, kFeetWithoutTable},
+        RunCase{"metres, then feet, of a page", {"--metres", "-f", "3.7"}, "", "", 2,
+                kFeetWithoutTable},
+        // Bad input in feet as in metres: the same messages and statuses.
+        RunCase{"an overflowing length in a table in feet", {"-tf", "3.5", "1E-37", "3.7"}, "",
+                kFeetHeader + row("3.5", kFeet3Point5), 1,
+                "bobtale: 1E-37: Error 6  at pgm-ctr: 229\n"},
+        RunCase{"an overflowing top wire in feet", {"-tf", "5E-37"}, "", kFeetHeader, 1,
+                "bobtale: 5E-37: Error 6  at pgm-ctr: 263\n"},
+        RunCase{"an overflowing centimetre store in feet", {"-tf"}, "3.5\n4E-35\n3.7\n",
+                kFeetHeader + row("3.5", kFeet3Point5), 1,
+                "bobtale: 4E-35: Error 6  at pgm-ctr: 283\n"},
+        RunCase{"a refused line in feet", {"-tf"}, "3.5\n3,7\n3.7\n",
+                kFeetHeader + row("3.5", kFeet3Point5), 1,
+                "bobtale: not a frequency in MHz: '3,7'\n"},
+        RunCase{"a refused table argument in feet", {"-tf", "1E39", "3,7"}, "", "", 2,
+                "bobtale: not a frequency in MHz: '3,7'\n"},
+        RunCase{"an unknown unit", {"-t", "--meters", "3.7"}, "", "", 2,
+                "bobtale: unknown argument '--meters'\n"
+                "Try 'bobtale --help' for more information.\n"}),
     test_support::named_by(&RunCase::name));
 // clang-format on
 
@@ -155,7 +228,8 @@ TEST_P(RefusedFrequency, IsNeverReadAsAnotherNumber) {
   const std::string& text = GetParam();
   const std::string message = "bobtale: not a frequency in MHz: '" + text + "'\n";
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"3.7", "--", text}, std::vector<std::string>{"-t", "--", text}}) {
+       {std::vector<std::string>{"3.7", "--", text}, std::vector<std::string>{"-t", "--", text},
+        std::vector<std::string>{"-tf", "--", text}}) {
     const ProgramRun run = run_with_input(arguments, "");
     EXPECT_EQ(run.status, ExitStatus::exited(2)) << arguments[0];
     EXPECT_EQ(run.out, "");
@@ -165,6 +239,10 @@ TEST_P(RefusedFrequency, IsNeverReadAsAnotherNumber) {
   EXPECT_EQ(table.status, ExitStatus::exited(1));
   EXPECT_EQ(table.out, kHeader + row("3.7", k3Point7));
   EXPECT_EQ(table.err, message);
+  const ProgramRun feet = run_with_input({"-t", "--feet"}, "3.7\n" + text + "\n14.2\n");
+  EXPECT_EQ(feet.status, ExitStatus::exited(1));
+  EXPECT_EQ(feet.out, kFeetHeader + row("3.7", kFeet3Point7));
+  EXPECT_EQ(feet.err, message);
 }
 
 // clang-format off
@@ -261,6 +339,33 @@ TEST(ScriptForms, TheTableAnswersEachLineBeforeTheNextIsRead) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The table in feet through column -t, as a shell user aligns it: every
+// column starts at the same place on every line.
+TEST(ScriptForms, TheTableInFeetAlignsThroughColumn) {
+  const TemporaryFile file("3.7\n0.1\n1E-30\n3000\n");
+  ASSERT_FALSE(file.path().empty());
+  const ProgramRun run = run_shell("\"$BOBTALE\" -t -f < " + file.path() + " | column -t");
+  EXPECT_EQ(run.status, ExitStatus::exited(0)) << run.err;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < run.out.size();) {
+    const std::size_t end = run.out.find('\n', start);
+    lines.push_back(run.out.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_EQ(lines[0].rfind("frequency_mhz  top_wire_ft", 0), 0u) << lines[0];
+  // Each column's start: a character after a run of blanks.
+  auto starts = [](const std::string& line) {
+    std::vector<std::size_t> at{0};
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      if (line[i] != ' ' && line[i - 1] == ' ') at.push_back(i);
+    }
+    return at;
+  };
+  for (const std::string& line : lines) EXPECT_EQ(starts(line), starts(lines[0])) << line;
+  EXPECT_EQ(starts(lines[0]).size(), 4u);
 }
 
 TEST(ScriptForms, AStoppedTableLeavesASeekableInputAfterTheLineItStoppedAt) {

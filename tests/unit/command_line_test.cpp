@@ -144,6 +144,71 @@ INSTANTIATE_TEST_SUITE_P(
     });
 // clang-format on
 
+struct UnitCase {
+  std::vector<const char*> arguments;  // after the program's name
+  CommandAction action;
+  LengthUnit unit;
+};
+
+void PrintTo(const UnitCase& c, std::ostream* out) {
+  *out << "{";
+  for (const char* a : c.arguments) *out << " '" << a << "'";
+  *out << " }";
+}
+
+class ParseUnit : public testing::TestWithParam<UnitCase> {};
+
+TEST_P(ParseUnit, TakesTheLastOfFeetAndMetresForTheTableOnly) {
+  const UnitCase& c = GetParam();
+  const CommandLine command = parse_command_line(c.arguments);
+  EXPECT_EQ(command.action, c.action);
+  EXPECT_EQ(command.unit, c.unit);
+  EXPECT_EQ(command.unknown_argument, "");
+}
+
+using enum LengthUnit;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseUnit,
+    testing::Values(
+        // The table in metres unless feet are asked for; the last one given
+        // holds, in short, long and abbreviated forms, in groups too.
+        UnitCase{{"-t"}, kPrintTable, kMetres}, UnitCase{{"-t", "-f"}, kPrintTable, kFeet},
+        UnitCase{{"--feet", "--table", "3.7"}, kPrintTable, kFeet},
+        UnitCase{{"-tf"}, kPrintTable, kFeet}, UnitCase{{"-ft", "3.7"}, kPrintTable, kFeet},
+        UnitCase{{"--fe", "--ta"}, kPrintTable, kFeet}, UnitCase{{"--f", "-t"}, kPrintTable, kFeet},
+        UnitCase{{"-t", "--metres"}, kPrintTable, kMetres},
+        UnitCase{{"-t", "-f", "--metres"}, kPrintTable, kMetres},
+        UnitCase{{"-t", "--metres", "-f"}, kPrintTable, kFeet},
+        UnitCase{{"-f", "--me", "-t", "--feet", "--m"}, kPrintTable, kMetres},
+        UnitCase{{"-t", "-f", "-f"}, kPrintTable, kFeet},
+        // The pages are in metres: --metres is theirs too, feet are not.
+        UnitCase{{"--metres", "3.7"}, kPrintPages, kMetres},
+        UnitCase{{"-f", "--metres", "3.7"}, kPrintPages, kMetres},
+        UnitCase{{"--metres"}, kRunProgram, kMetres},
+        UnitCase{{"-f", "3.7"}, kRejectFeet, kMetres}, UnitCase{{"-f"}, kRejectFeet, kMetres},
+        UnitCase{{"--metres", "--feet", "3.7"}, kRejectFeet, kMetres},
+        UnitCase{{"--fee", "--", "-t"}, kRejectFeet, kMetres},
+        UnitCase{{"-f", "x"}, kRejectFeet, kMetres},
+        // The help and the version come first.
+        UnitCase{{"-f", "--help"}, kPrintHelp, kMetres}, UnitCase{{"-fV"}, kPrintVersion, kMetres}),
+    [](const testing::TestParamInfo<UnitCase>& info) {
+      return row_name(info.index, info.param.arguments);
+    });
+// clang-format on
+
+// Of the unit options, only a value and an unknown name are rejected.
+TEST(ParseUnit, RejectsAValueOrAnUnknownForm) {
+  for (const char* argument :
+       {"--feet=1", "--metres=", "--metres=feet", "--meters", "--foot", "-F", "-m", "-tm"}) {
+    SCOPED_TRACE(argument);
+    const CommandLine command = parse_command_line(std::vector<const char*>{"-t", argument});
+    EXPECT_EQ(command.action, kReject);
+    EXPECT_EQ(command.unknown_argument, argument);
+  }
+}
+
 // --- the texts --------------------------------------------------------------
 
 TEST(VersionText, IsTheNameAndVersionThenTheCopyrightAndTheLicence) {
@@ -158,6 +223,12 @@ TEST(VersionText, IsTheNameAndVersionThenTheCopyrightAndTheLicence) {
                                 "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_TRUE(std::regex_match(std::string(kVersion), std::regex("[0-9]+\\.[0-9]+(\\.[0-9]+)?")))
       << kVersion;
+}
+
+TEST(FeetWithoutTableText, NamesBothOptionsAndPointsToTheHelp) {
+  EXPECT_EQ(feet_without_table_text(),
+            "bobtale: --feet goes with --table (the pages are in metres)\n"
+            "Try 'bobtale --help' for more information.\n");
 }
 
 TEST(UnknownArgumentText, NamesTheArgumentAndPointsToTheHelp) {
@@ -205,6 +276,15 @@ TEST(HelpText, ShowsTheScriptFormsBeforeThePipeAndTheirStatuses) {
   EXPECT_LT(text.find("bobtale 3.5 3.7 7.1"), text.find("echo 3.7 | bobtale"));
 }
 
+TEST(HelpText, ShowsTheTableInFeetWithItsExample) {
+  const std::string text = help_text();
+  for (const char* part :
+       {"--table [--feet | --metres]", "-f, --feet", "    --metres", "top_wire_ft", "section_ft",
+        "vertical_ft", "bobtale -t -f < freqs.txt | column -t", "--feet without --table"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part;
+  }
+}
+
 // --- answer_command_line ----------------------------------------------------
 
 // Standard output and error as scripts; no input is read.
@@ -243,6 +323,7 @@ TEST_P(AnswerCommandLine, PrintsTheAnswerAndReturnsTheStatus) {
 const CommandLine help{kPrintHelp, "", {}};
 const CommandLine version{kPrintVersion, "", {}};
 const CommandLine unknown{kReject, "-x", {}};
+const CommandLine feet_without_table{kRejectFeet, "", {}};
 const std::string kVersionLine = version_text();
 
 // clang-format off
@@ -281,7 +362,11 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "bobtale: unknown argument '-x'\nTry 'bobtale --help' for more information.\n"},
-        AnswerCase{"unknown argument, error output failing", unknown, {}, {-EBADF}, 2, "", ""}),
+        AnswerCase{"unknown argument, error output failing", unknown, {}, {-EBADF}, 2, "", ""},
+        AnswerCase{"feet without a table", feet_without_table, {}, {}, 2, "",
+                   feet_without_table_text()},
+        AnswerCase{"feet without a table, error output failing", feet_without_table, {}, {-EBADF},
+                   2, "", ""}),
     test_support::named_by(&AnswerCase::name));
 // clang-format on
 
