@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -70,18 +69,6 @@ class Fifo {
   int fd_ = -1;
 };
 
-// How many bytes the process has read so far, from /proc/<pid>/io (rchar);
-// -1 when that cannot be told.
-std::int64_t bytes_read(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  std::string name;
-  std::int64_t value = 0;
-  while (io >> name >> value) {
-    if (name == "rchar:") return value;
-  }
-  return -1;
-}
-
 // The program in one form; `keys` reach it where its keys come from.
 class FormRun {
  public:
@@ -111,14 +98,14 @@ class FormRun {
   // Types the first bytes of a key and waits until the program has read
   // them and waits for the rest.
   testing::AssertionResult begin_key(std::string_view bytes) {
-    const std::int64_t before = bytes_read(session_.pid());
+    const long long before = session_.program_bytes_read();
     if (before < 0) return testing::AssertionFailure() << "the program's reads cannot be told";
     keys(bytes);
     // Read, not merely gone from the queue: the terminal hands typed bytes
     // on to the program's side a moment later.
-    const auto total = before + static_cast<std::int64_t>(bytes.size());
+    const auto total = before + static_cast<long long>(bytes.size());
     return session_.wait_until("the key's first bytes read, the program waiting", [&] {
-      return bytes_read(session_.pid()) >= total && session_.program_asleep();
+      return session_.program_bytes_read() >= total && session_.program_asleep();
     });
   }
 
