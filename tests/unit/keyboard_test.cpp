@@ -227,6 +227,28 @@ TEST(TerminalKeyboard, PipeInputIsReadAsItComesWithLineFeedAsEnter) {
   EXPECT_EQ(f.calls.count("tcsetattr"), 0u);
 }
 
+TEST(TerminalKeyboard, KeysReadInABlockStayThroughAStop) {
+  // A stop gives the keyboard back; a pipe cannot take back the bytes read
+  // and not used, so they are the keys after it. A file takes them back and
+  // gives them again.
+  for (const bool seekable : {false, true}) {
+    SCOPED_TRACE(seekable ? "file" : "pipe");
+    FakeKeyboard f;
+    f.calls.input_is_terminal = false;
+    f.calls.seekable = seekable;
+    f.build();
+    f.calls.type("37\n");
+    EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'3', 0}));
+    f.keyboard->close_keyboard();
+    // What the file gives again after its seek back.
+    if (seekable) f.calls.type("7\n");
+    EXPECT_FALSE(f.keyboard->open_keyboard());
+    EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'7', 0}));
+    EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'\r', 0}));
+    EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+  }
+}
+
 TEST(TerminalKeyboard, ALineFeedFromATerminalStaysCtrlJ) {
   FakeKeyboard f;
   f.calls.type("\n\r");
