@@ -165,8 +165,14 @@ TEST_P(UnfinishedKey, ASignalIsActedOnAndTheKeySettles) {
   PtySession& session = run.session();
   ASSERT_TRUE(run.prepare());
   ASSERT_TRUE(run.begin_key(c.begun));
+  const long long before = session.program_bytes_read();
   session.send_signal(c.signal);
   if (c.signal != SIGTERM) {
+    // Taken (the wake of the signal read) and acted on, the program waits
+    // again: nothing typed after it can have ended the key first.
+    ASSERT_TRUE(session.wait_until("the signal taken, the program waiting again", [&] {
+      return session.program_bytes_read() > before && session.program_asleep();
+    }));
     EXPECT_TRUE(goes_on(run, c));
     // And an ending signal still ends it.
     session.send_signal(SIGTERM);
