@@ -1,7 +1,7 @@
 // A key still unfinished when a signal comes: a lone Esc or a UTF-8 lead
 // byte read, its rest not there. The signal is acted on as at any other wait
-// (an ending signal ends with its status and the hand-back, a resize
-// repaints, a continue goes on), the key settles within its one deadline,
+// (an ending signal ends with its status and the hand-back, a stop stops,
+// a resize repaints, a continue goes on), the key settles within its one deadline,
 // and the program waits without using the processor meanwhile. In the entry,
 // on the result page, in the echoed entry and with the keys from a pipe.
 
@@ -167,6 +167,12 @@ TEST_P(UnfinishedKey, ASignalIsActedOnAndTheKeySettles) {
   ASSERT_TRUE(run.begin_key(c.begun));
   const long long before = session.program_bytes_read();
   session.send_signal(c.signal);
+  if (c.signal == SIGTSTP) {
+    // Stopped inside the key, then continued, as by `fg`.
+    ASSERT_TRUE(
+        session.wait_until("the program stopped", [&] { return session.program_stopped(); }));
+    session.send_signal(SIGCONT);
+  }
   if (c.signal != SIGTERM) {
     // Taken (the wake of the signal read) and acted on, the program waits
     // again: nothing typed after it can have ended the key first.
@@ -199,6 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnfinishedCase{"LeadByteInTheEntryThenResize", Form::kEntry, "\xc3", SIGWINCH},
         UnfinishedCase{"LeadByteInTheEntryThenContinue", Form::kEntry, "\xc3", SIGCONT},
         UnfinishedCase{"LeadByteInTheEntryThenTerm", Form::kEntry, "\xc3", SIGTERM},
+        UnfinishedCase{"LeadByteInTheEntryThenStop", Form::kEntry, "\xc3", SIGTSTP},
         UnfinishedCase{"EscOnTheResultPageThenResize", Form::kResultPage, "\x1b", SIGWINCH},
         UnfinishedCase{"EscOnTheResultPageThenTerm", Form::kResultPage, "\x1b", SIGTERM},
         UnfinishedCase{"LeadByteOnTheResultPageThenContinue", Form::kResultPage, "\xe2\x94",
@@ -211,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnfinishedCase{"EscFromAPipeThenResize", Form::kPipe, "\x1b", SIGWINCH},
         UnfinishedCase{"EscFromAPipeThenTerm", Form::kPipe, "\x1b", SIGTERM},
         UnfinishedCase{"LeadByteFromAPipeThenResize", Form::kPipe, "\xc3", SIGWINCH},
-        UnfinishedCase{"LeadByteFromAPipeThenTerm", Form::kPipe, "\xc3", SIGTERM}),
+        UnfinishedCase{"LeadByteFromAPipeThenTerm", Form::kPipe, "\xc3", SIGTERM},
+        UnfinishedCase{"EscFromAPipeThenStop", Form::kPipe, "\x1b", SIGTSTP}),
     test_support::named_by(&UnfinishedCase::name));
 // clang-format on
 
