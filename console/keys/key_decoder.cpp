@@ -391,6 +391,7 @@ bool breaks_sequence(std::uint8_t byte) { return byte < 0x20 || byte >= 0x7F; }
 }  // namespace
 
 KeyDecoder::Result KeyDecoder::feed(std::uint8_t byte, KeyPress& out) {
+  began_ = false;
   switch (state_) {
     case State::kGround: return feed_ground(byte, out);
     case State::kUtf8: return feed_utf8(byte, out);
@@ -442,6 +443,7 @@ bool KeyDecoder::take_ready(KeyPress& out) {
 KeyDecoder::Result KeyDecoder::feed_ground(std::uint8_t byte, KeyPress& out) {
   if (byte == kEscape) {
     state_ = State::kEscape;
+    began_ = true;
     return Result::kNeedMore;
   }
   if (byte < 0x80) {
@@ -462,6 +464,7 @@ KeyDecoder::Result KeyDecoder::feed_ground(std::uint8_t byte, KeyPress& out) {
 
 void KeyDecoder::start_utf8(int continuation_bytes, char32_t lead_bits) {
   state_ = State::kUtf8;
+  began_ = true;
   code_point_ = lead_bits;
   continuation_left_ = continuation_bytes;
   utf8_length_ = continuation_bytes + 1;
@@ -523,6 +526,7 @@ KeyDecoder::Result KeyDecoder::feed_escape(std::uint8_t byte, KeyPress& out) {
 KeyDecoder::Result KeyDecoder::feed_escape_escape(std::uint8_t byte, KeyPress& out) {
   if (is_string_introducer(byte)) {
     start_string(byte, true);
+    began_ = true;  // the string is no part of the Esc key
     out = KeyPress{0, alt_code(kEscape)};
     return Result::kKey;
   }
@@ -687,6 +691,7 @@ KeyDecoder::Result KeyDecoder::feed_string(std::uint8_t byte, KeyPress& out) {
   if (byte == kEscape && string_length_ == 0) {
     out = introducer_key();
     state_ = State::kEscape;
+    began_ = true;
     return Result::kKey;
   }
   if (byte == kEscape) {
@@ -704,6 +709,7 @@ KeyDecoder::Result KeyDecoder::feed_string_escape(std::uint8_t byte, KeyPress& o
   state_ = State::kGround;
   if (byte == kStringTerminator) return Result::kNothing;
   state_ = State::kEscape;
+  began_ = true;  // the ESC begins a key of its own
   return feed_escape(byte, out);
 }
 

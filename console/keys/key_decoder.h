@@ -45,6 +45,12 @@ class KeyDecoder {
     return pending() && state_ != State::kEscape && state_ != State::kEscapeEscape;
   }
 
+  // Whether the last byte fed began the key now held: its first byte (an
+  // ESC, a UTF-8 lead byte), also one read afresh after a broken sequence,
+  // or an ESC that ended a string. The keyboard counts a key's one deadline
+  // from there.
+  bool began_key() const { return began_ && pending(); }
+
   // Takes a second key press completed by the last byte fed (ESC ESC followed
   // by a byte that starts no sequence gives Alt+Esc and that byte's key).
   bool take_ready(KeyPress& out);
@@ -98,6 +104,7 @@ class KeyDecoder {
   void start_utf8(int continuation_bytes, char32_t lead_bits);
 
   State state_ = State::kGround;
+  bool began_ = false;  // the last byte fed began the key held (see began_key)
   std::optional<KeyPress> ready_;
 
   // The sequence being read: ESC [ or ESC O, then parameters and a final byte.

@@ -51,18 +51,16 @@ std::optional<KeyPress> TerminalKeyboard::take_key() {
   if (input_end() != InputEnd::kOpen) return std::nullopt;
   for (;;) {
     // The first byte of a key only when it is there now; the rest of a
-    // started key as it arrives. Events that came meanwhile (a signal to act
-    // on) cut the long wait for the rest to the short pause.
+    // begun key as it arrives, within the key's one deadline.
     const bool inside_key = decoder_.pending();
-    const bool long_wait = decoder_.awaits_rest() && !terminal_.has_events();
-    const int timeout_ms = !inside_key ? 0 : (long_wait ? kRestTimeoutMs : kEscapeTimeoutMs);
     std::uint8_t byte = 0;
-    const ReadStatus status = terminal_.read_byte(byte, timeout_ms);
+    const ReadStatus status = inside_key ? read_rest_of_key(byte) : terminal_.read_byte(byte, 0);
     switch (status) {
       case ReadStatus::kByte: break;
       case ReadStatus::kEvents:
-        // A key's bytes stay together; its events wait until it is taken.
-        if (!inside_key) dispatch_events();
+        // Acted on at once, inside a key too (an ending signal ends, a stop
+        // stops, a resize repaints); the key's deadline runs on meanwhile.
+        dispatch_events();
         continue;
       case ReadStatus::kTimedOut:
         if (!inside_key) return std::nullopt;
@@ -80,8 +78,27 @@ std::optional<KeyPress> TerminalKeyboard::take_key() {
       if (line_feed_of_pair) continue;
       if (byte == kLineFeed) byte = kCarriageReturn;
     }
-    if (decoder_.feed(byte, key) == KeyDecoder::Result::kKey) return hand_out(key);
+    const KeyDecoder::Result result = decoder_.feed(byte, key);
+    if (decoder_.began_key()) key_began_ = terminal_.calls().monotonic_now();
+    if (result == KeyDecoder::Result::kKey) return hand_out(key);
   }
+}
+
+ReadStatus TerminalKeyboard::read_rest_of_key(std::uint8_t& byte) {
+  const ReadStatus now = terminal_.read_byte(byte, 0);
+  if (now != ReadStatus::kTimedOut) return now;
+  // The rest is not there yet: what the keys so far did is shown first, as
+  // before every wait.
+  if (before_wait_) before_wait_();
+  return terminal_.read_byte(byte, time_left_for_key());
+}
+
+int TerminalKeyboard::time_left_for_key() {
+  const int limit_ms = decoder_.awaits_rest() ? kRestTimeoutMs : kEscapeTimeoutMs;
+  const auto passed = terminal_.calls().monotonic_now() - key_began_;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(std::chrono::milliseconds(limit_ms) - passed);
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 bool TerminalKeyboard::wait_for_key() {

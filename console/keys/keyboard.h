@@ -13,19 +13,20 @@
 #include "console/base/key_source.h"
 #include "console/keys/key_decoder.h"
 #include "console/keys/typed_ahead.h"
+#include "console/system/deadline.h"
 #include "console/system/terminal.h"
 
 namespace console {
 
 class TerminalKeyboard final : public KeySource {
  public:
-  // How long the byte after an ESC may take to arrive; a lone ESC is the Esc
-  // key after this pause.
+  // How long the byte after an ESC may take to arrive, from the ESC on; a
+  // lone ESC is the Esc key after this pause.
   static constexpr int kEscapeTimeoutMs = 50;
-  // How long the rest of a begun sequence, string, report or character may
-  // take to arrive, byte by byte (a slow link may hold it up); after this
-  // pause the part read is dropped. Once an event is waiting, the rest gets
-  // kEscapeTimeoutMs, so that a signal is acted on soon.
+  // How long a begun sequence, string, report or character may take to
+  // arrive whole, from its first byte on (a slow link may hold it up); then
+  // the part read is dropped. One deadline a key, however many reads and
+  // signals come while it is read.
   static constexpr int kRestTimeoutMs = 1000;
 
   // `before_wait` runs before every blocking wait (the program puts its
@@ -54,9 +55,12 @@ class TerminalKeyboard final : public KeySource {
   bool reads_no_terminal() const { return no_terminal_; }
 
   // Takes one key when its first byte is there now: reads the key's bytes
-  // (the byte after an ESC may take up to kEscapeTimeoutMs, each byte of a
-  // begun sequence up to kRestTimeoutMs) and nothing after them. Returns
-  // nothing at once when no byte waits or the input has ended.
+  // and nothing after them. The key settles within its deadline from its
+  // first byte (kEscapeTimeoutMs after a lone ESC, kRestTimeoutMs once more
+  // has begun); while its rest is waited for, before_wait runs and the
+  // events that arrive are acted on (on_events) as at any other wait, and
+  // the wait goes on for what is left of the same deadline. Returns nothing
+  // at once when no byte waits or the input has ended.
   std::optional<KeyPress> take_key() override;
 
   // Runs before_wait, then blocks with no time limit until a byte can be
@@ -69,6 +73,13 @@ class TerminalKeyboard final : public KeySource {
 
  private:
   void dispatch_events();
+  // Reads the next byte of the key begun: at once when it is there, else
+  // after before_wait, waiting at most for what is left of the key's
+  // deadline.
+  ReadStatus read_rest_of_key(std::uint8_t& byte);
+  // The milliseconds left of the deadline of the key begun, rounded up; 0
+  // once passed.
+  int time_left_for_key();
   // Runs before_key and hands out `key`.
   std::optional<KeyPress> hand_out(KeyPress key);
 
@@ -79,6 +90,7 @@ class TerminalKeyboard final : public KeySource {
   KeyDecoder decoder_;
   bool no_terminal_;                    // the input is a pipe or a file, not a terminal
   bool after_carriage_return_ = false;  // a line feed right after CR is part of it
+  Clock::time_point key_began_{};       // when the first byte of the key held was read
   TypedAhead typed_ahead_;
 };
 

@@ -102,11 +102,13 @@ void EchoedPages::echo_entry(const TextScreen& screen) {
     std::size_t same = 0;
     while (same < shown_.size() && same < line_.size() && shown_[same] == line_[same]) ++same;
     const std::size_t taken_back = shown_.size() - same;
-    const bool one_row = shown_.size() < static_cast<std::size_t>(columns_);
+    // BS moves back only within a row, and not from past the row's end.
+    const bool one_row = !wrapped_ && shown_.size() < static_cast<std::size_t>(columns_);
     if (taken_back == 0 || (erasing_ == Erasing::kBackspace && one_row)) {
       for (std::size_t i = 0; i < taken_back; ++i) echo_ += kTakeBack;
       append_glyphs(std::string_view(line_).substr(same), echo_);
       shown_ = line_;
+      note_wrap();
       echo_pending_ = echo_;
       return;
     }
@@ -118,6 +120,8 @@ void EchoedPages::echo_entry(const TextScreen& screen) {
   append_glyphs(line_, echo_);
   shown_ = line_;
   line_open_ = true;
+  wrapped_ = false;
+  note_wrap();
   echo_pending_ = echo_;
 }
 
@@ -140,8 +144,15 @@ WriteStatus EchoedPages::flush(const TextScreen& screen) {
 
 void EchoedPages::terminal_changed(TerminalSize size) {
   // Plain text is not drawn: what the terminal shows stays, even after a
-  // resize; only the width decides how erasing goes from now on.
+  // resize; only the width decides how erasing goes from now on. A line
+  // longer than the new width is cut or wrapped by the terminal: BS takes
+  // nothing back there, even after a widening.
   columns_ = size.columns;
+  note_wrap();
+}
+
+void EchoedPages::note_wrap() {
+  if (line_open_ && shown_.size() > static_cast<std::size_t>(columns_)) wrapped_ = true;
 }
 
 OutputState EchoedPages::state() {

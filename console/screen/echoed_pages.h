@@ -55,6 +55,9 @@ class EchoedPages final : public ScreenOutput {
   // Writes the rest of echo_ under `rule`; a failure of a terminal of its own is the
   // entry's alone (the pages go on) but is returned all the same.
   WriteStatus write_entry_rest(WriteRule rule);
+  // Notes that the line shown has passed the terminal's width: it has
+  // wrapped, and stays so for this line whatever the width becomes.
+  void note_wrap();
   // The line feed that ends the entry's line, when it is open.
   WriteStatus end_entry_line(WriteRule rule);
 
@@ -71,6 +74,7 @@ class EchoedPages final : public ScreenOutput {
   std::uint64_t clear_count_ = 0;  // the screen's clear count when the entry was shown
   int entry_row_ = 0;              // the row the entry's line starts on; 0 for none shown
   bool line_open_ = false;         // the terminal's cursor stands at the end of shown_
+  bool wrapped_ = false;           // shown_ has passed the terminal's width since it was begun
   bool echo_failed_ = false;       // the entry's own terminal took no more
 };
 

@@ -10,6 +10,7 @@
 #include <termios.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 
 #include "console/base/signal_set.h"
@@ -20,8 +21,8 @@ namespace console {
 // does and reports failure the same way (-1 and errno); tests swap in a fake
 // that returns EINTR, short writes, end of file or signals. Some have a
 // default for stand-ins that need none of them: queued_input_bytes fails
-// with ENOTTY (an input that cannot tell), take_signals reports none, and
-// the calls after it fail with ENOSYS.
+// with ENOTTY (an input that cannot tell), monotonic_now reads the real
+// clock, take_signals reports none, and the calls after it fail with ENOSYS.
 class SystemCalls {
  public:
   virtual ~SystemCalls() = default;
@@ -45,6 +46,13 @@ class SystemCalls {
   virtual int queued_input_bytes(int /*fd*/, int* /*count*/) {
     errno = ENOTTY;
     return -1;
+  }
+
+  // The monotonic clock (clock_gettime with CLOCK_MONOTONIC, as
+  // steady_clock reads it): the time in which a key's deadline is counted,
+  // so that tests can let time pass as they say.
+  virtual std::chrono::steady_clock::time_point monotonic_now() {
+    return std::chrono::steady_clock::now();
   }
 
   // Removes and returns the signals that arrived since the last call (the

@@ -152,7 +152,9 @@ class Terminal {
   bool input_hung_up();
 
   // Leaves a seekable input just after the last byte used: bytes read in a
-  // block and not used are handed back for whatever reads the input next.
+  // block and not used are handed back for whatever reads the input next
+  // (after a stop, the program itself). An input that cannot seek keeps them
+  // here, to be read next.
   void give_back_unread_input();
 
   // Writes the bytes to the output under `rule`, going on after short
@@ -244,6 +246,7 @@ class Terminal {
   std::uint8_t block_[4096] = {};
   std::size_t block_next_ = 0;
   std::size_t block_end_ = 0;
+  bool seekable_input_ = true;  // until a seek back fails
 };
 
 }  // namespace console

@@ -126,12 +126,17 @@ ReadStatus Terminal::read_byte(std::uint8_t& byte, int timeout_ms) {
 
 void Terminal::give_back_unread_input() {
   const std::size_t unread = block_end_ - block_next_;
-  block_next_ = block_end_ = 0;
-  if (unread == 0) return;
-  // A pipe cannot take bytes back (ESPIPE): what it held is gone with the
-  // program, as with any reader of a pipe.
-  [[maybe_unused]] const off_t position = retrying_eintr(
+  if (unread == 0 || !seekable_input_) return;
+  const off_t position = retrying_eintr(
       [&] { return calls_.lseek(input_fd_, -static_cast<off_t>(unread), SEEK_CUR); });
+  if (position < 0) {
+    // A pipe cannot take bytes back (ESPIPE): they stay here, for the keys
+    // after a stop; at the end they go with the program, as with any reader
+    // of a pipe. It is not asked again.
+    seekable_input_ = false;
+    return;
+  }
+  block_next_ = block_end_ = 0;
 }
 
 bool Terminal::input_hung_up() { return input_is_terminal() && hung_up(input_fd_); }

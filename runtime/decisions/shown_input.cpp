@@ -6,8 +6,8 @@ namespace runtime {
 namespace {
 
 // The length of the well-formed UTF-8 character of two to four bytes at the
-// start of `bytes` (no overlong form, no surrogate, at most U+10FFFF, no C1
-// control), or 0 when it starts with none.
+// start of `bytes` (no overlong form, no surrogate, at most U+10FFFF), or 0
+// when it starts with none.
 std::size_t utf8_character_length(std::string_view bytes) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   const std::uint8_t lead = byte(0);
@@ -16,7 +16,6 @@ std::size_t utf8_character_length(std::string_view bytes) {
   std::uint8_t high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
-    if (lead == 0xC2) low = 0xA0;  // U+0080 to U+009F are the C1 controls
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
     if (lead == 0xE0) low = 0xA0;   // overlong below
@@ -33,6 +32,14 @@ std::size_t utf8_character_length(std::string_view bytes) {
     if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
   }
   return length;
+}
+
+// Whether the character of `length` bytes at the start of `bytes` is a C1
+// control, U+0080 to U+009F (C2 80 to C2 9F): one character, but one that
+// drives a terminal, so its bytes are shown escaped.
+bool is_c1_control(std::string_view bytes, std::size_t length) {
+  return length == 2 && static_cast<std::uint8_t>(bytes[0]) == 0xC2 &&
+         static_cast<std::uint8_t>(bytes[1]) < 0xA0;
 }
 
 void append_escaped(std::uint8_t byte, std::string& out) {
@@ -58,7 +65,13 @@ std::string shown_input(std::string_view text) {
       out += static_cast<char>(byte);
       ++i;
     } else if (const std::size_t length = utf8_character_length(text.substr(i))) {
-      out += text.substr(i, length);
+      if (is_c1_control(text.substr(i), length)) {
+        for (std::size_t k = 0; k < length; ++k) {
+          append_escaped(static_cast<std::uint8_t>(text[i + k]), out);
+        }
+      } else {
+        out += text.substr(i, length);
+      }
       i += length;
     } else {
       append_escaped(byte, out);

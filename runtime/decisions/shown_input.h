@@ -18,8 +18,9 @@ inline constexpr std::size_t kShownCharacters = 40;
 // and 127, the bytes of the C1 controls U+0080 to U+009F, and each byte of
 // invalid UTF-8) as a C octal escape of three digits, such as \033; the
 // backslash and the single quote as \\ and \'. Only the first
-// kShownCharacters characters are shown (an escaped byte counts as one
-// character); when more follow, "..." is added.
+// kShownCharacters characters are shown (a byte of invalid UTF-8 counts as
+// one character, a C1 control too, as any other character, though both its
+// bytes are escaped); when more follow, "..." is added.
 std::string shown_input(std::string_view text);
 
 }  // namespace runtime

@@ -20,7 +20,7 @@ SignalResponse respond_to_signals(const console::SignalSet& arrived, const Signa
   } else if (continued && state.holds_terminal) {
     response.retake = true;
   } else if (arrived.contains(SIGWINCH) && state.holds_terminal &&
-             state.output.form == console::OutputForm::kDrawn) {
+             state.output.form != console::OutputForm::kPlain) {
     response.repaint = true;
   }
   return response;

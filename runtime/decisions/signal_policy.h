@@ -9,7 +9,7 @@ namespace runtime {
 
 // The state of the program that the decision depends on.
 struct SignalState {
-  console::OutputState output;  // the output's form (a drawn terminal is repainted)
+  console::OutputState output;  // the output's form (plain pages have no size to take)
   bool holds_terminal = false;  // the program has taken the terminal (raw input, drawing)
   bool ending = false;          // an end is under way: its status is decided
 };
@@ -24,7 +24,8 @@ struct SignalResponse {
   // Continued after a stop that was not the program's own (SIGCONT): wait
   // for the foreground, take the modes afresh, draw the page anew.
   bool retake = false;
-  // Resized (SIGWINCH): read the size afresh and draw the page anew.
+  // Resized (SIGWINCH): read the size afresh and give it to the output: a
+  // drawn page is drawn anew, the echoed entry takes the new width.
   bool repaint = false;
   friend bool operator==(const SignalResponse&, const SignalResponse&) = default;
 };

@@ -175,6 +175,65 @@ TEST(EchoedEntry, AStopEndsTheLineAndTheLineComesBackAfterIt) {
   EXPECT_EQ(file.contents(), plain_result_page());
 }
 
+struct ResizeCase {
+  const char* name;
+  int columns;        // the width the terminal is resized to at the prompt
+  const char* typed;  // typed after the resize
+  bool fresh_line;    // a Backspace then writes the line anew, else BS SP BS
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* out) { *out << c.name; }
+
+class EchoedEntryResized : public testing::TestWithParam<ResizeCase> {};
+
+// Resized at the prompt, the entry takes the new width: a character is
+// taken back by BS SP BS while the line stays within a row, and the line is
+// written anew on a fresh line once it no longer does.
+TEST_P(EchoedEntryResized, TakesBackAsTheNewWidthAllows) {
+  const ResizeCase& c = GetParam();
+  OutputFile file;
+  PtySession session(
+      std::vector<std::string>{"/bin/sh", "-c", "exec \"$BOBTALE_BINARY\" > \"$0\"", file.path()});
+  ASSERT_TRUE(wait_for_prompt(session));
+  // The resize is taken once the program has read the wake of its signal.
+  const long long before = session.program_bytes_read();
+  ASSERT_GE(before, 0);
+  session.resize(25, c.columns);
+  ASSERT_TRUE(session.wait_until("the resize taken", [&] {
+    return session.program_bytes_read() > before && session.program_asleep();
+  }));
+  const std::string line = kFrequencyPromptText + c.typed;
+  session.type(c.typed);
+  ASSERT_TRUE(session.wait_until("the typed line echoed", [&] {
+    return session.output_bytes().size() >= line.size() &&
+           session.output_bytes().compare(session.output_bytes().size() - line.size(), line.size(),
+                                          line) == 0 &&
+           session.program_asleep();
+  }));
+  const std::size_t shown = session.output_bytes().size();
+  session.type("\x7f");
+  const std::string typed = c.typed;
+  const std::string expected =
+      c.fresh_line ? "\r\n" + kFrequencyPromptText + typed.substr(0, typed.size() - 1) : "\b \b";
+  EXPECT_TRUE(session.wait_until("the character taken back", [&] {
+    return session.output_bytes().size() >= shown + expected.size();
+  }));
+  EXPECT_EQ(session.output_bytes().substr(shown), expected);
+  session.send_signal(SIGTERM);
+  EXPECT_EQ(session.wait_exit(), ExitStatus::exited(128 + SIGTERM));
+  EXPECT_EQ(session.cursor_column(), 1);
+}
+
+// The prompt is 56 characters: 32 typed make 88, past 80 and within 120.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Widths, EchoedEntryResized,
+    testing::Values(
+        ResizeCase{"Wider", 120, "3.700000000000000000000000000001", false},
+        ResizeCase{"Narrower", 40, "3.7", true}),
+    named_by(&ResizeCase::name));
+// clang-format on
+
 struct UntouchedCase {
   const char* name;
   const char* script;  // run by /bin/sh with the output file as $0

@@ -542,6 +542,17 @@ int PtySession::unread_input_bytes() const {
   return count;
 }
 
+long long PtySession::program_bytes_read() const {
+  if (reaped_) return -1;
+  std::ifstream io("/proc/" + std::to_string(program_pid_) + "/io");
+  std::string name;
+  long long value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return -1;
+}
+
 bool PtySession::program_in_foreground() const {
   return master_ >= 0 && tcgetpgrp(master_) == getpgid(program_pid_);
 }

@@ -117,6 +117,11 @@ class PtySession {
   void bring_to_foreground() const;
   // How many typed bytes the program has not read yet (its standard input's queue).
   int unread_input_bytes() const;
+  // How many bytes the program's process has read so far, from every
+  // descriptor (/proc's rchar): grows once it has read a typed byte (which
+  // leaves the input queue a moment before the program can read it) or the
+  // wake of a signal. -1 when it cannot be told.
+  long long program_bytes_read() const;
   // Whether the program's process group is the terminal's foreground group.
   bool program_in_foreground() const;
 

@@ -1,9 +1,10 @@
 // A scripted stand-in for the terminal layer's system calls: bytes waiting
-// on the input, bytes that arrive only while the caller waits, pauses,
-// hang-ups, events and signals, an output that takes nothing until it is
-// discarded or let go, and injected EINTR, short writes and failures. What
-// is written is kept per descriptor. And ScriptedStreams: the standard
-// streams alone, scripted call by call.
+// on the input, bytes that arrive only while the caller waits, pauses and
+// the time they take on a clock of its own, hang-ups, events and signals,
+// an output that takes nothing until it is discarded or let go, and
+// injected EINTR, short writes and failures. What is written is kept per
+// descriptor. And ScriptedStreams: the standard streams alone, scripted
+// call by call.
 #pragma once
 
 #include <fcntl.h>
@@ -13,10 +14,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,11 +36,16 @@ class FakeSystemCalls final : public SystemCalls {
   // Something that happens while the caller waits in poll (timeout not 0),
   // in order.
   struct Arrival {
-    enum class Kind { kBytes, kPause, kHangUp, kEvent, kSignal, kOutputFree } kind;
+    enum class Kind { kBytes, kPause, kLater, kHangUp, kEvent, kSignal, kOutputFree } kind;
     std::string data;
+    int ms = 0;  // kLater: how long the clock runs before the next arrival
   };
   static Arrival bytes(std::string data) { return {Arrival::Kind::kBytes, std::move(data)}; }
   static Arrival pause() { return {Arrival::Kind::kPause, {}}; }
+  // Time passes: `ms` milliseconds on the clock before the next arrival; a
+  // wait with a shorter limit ends at its limit, and the rest of the time
+  // passes in the next waits.
+  static Arrival later(int ms) { return {Arrival::Kind::kLater, {}, ms}; }
   static Arrival hang_up() { return {Arrival::Kind::kHangUp, {}}; }
   static Arrival event(char code) { return {Arrival::Kind::kEvent, std::string(1, code)}; }
   // A signal: recorded as the handler records it, and its byte on the
@@ -86,6 +94,7 @@ class FakeSystemCalls final : public SystemCalls {
       return static_cast<ssize_t>(n);
     }
     log.push_back("read");
+    checks_without_a_call = 0;
     if (read_eintr > 0) {
       --read_eintr;
       errno = EINTR;
@@ -109,6 +118,7 @@ class FakeSystemCalls final : public SystemCalls {
 
   ssize_t write(int fd, const void* data, std::size_t size) override {
     ++writes;
+    checks_without_a_call = 0;
     // A signal that arrives while this write is under way: the write takes
     // what it takes, then the handler has run.
     if (const auto at = signal_at_write.find(writes); at != signal_at_write.end()) {
@@ -147,6 +157,7 @@ class FakeSystemCalls final : public SystemCalls {
 
   int poll(pollfd* fds, nfds_t count, int timeout_ms) override {
     log.push_back("poll " + std::to_string(timeout_ms));
+    checks_without_a_call = 0;
     if (poll_eintr > 0) {
       --poll_eintr;
       errno = EINTR;
@@ -171,7 +182,10 @@ class FakeSystemCalls final : public SystemCalls {
       if (ready > 0) return ready;
       if (timeout_ms == 0) return 0;
       if (arrivals.empty()) {
-        if (timeout_ms > 0) return 0;
+        if (timeout_ms > 0) {
+          elapsed += std::chrono::milliseconds(timeout_ms);  // the time limit passes
+          return 0;
+        }
         ADD_FAILURE() << "a wait with no limit and nothing left to arrive";
         hung_up = true;
         continue;
@@ -181,7 +195,19 @@ class FakeSystemCalls final : public SystemCalls {
       switch (next.kind) {
         case Arrival::Kind::kBytes: type(next.data); break;
         case Arrival::Kind::kPause:
-          if (timeout_ms > 0) return 0;  // the time limit passes
+          if (timeout_ms > 0) {
+            elapsed += std::chrono::milliseconds(timeout_ms);  // the time limit passes
+            return 0;
+          }
+          break;
+        case Arrival::Kind::kLater:
+          if (timeout_ms > 0 && next.ms >= timeout_ms) {
+            // The wait ends at its limit; the rest of the time is still to pass.
+            elapsed += std::chrono::milliseconds(timeout_ms);
+            arrivals.push_front(later(next.ms - timeout_ms));
+            return 0;
+          }
+          elapsed += std::chrono::milliseconds(next.ms);
           break;
         case Arrival::Kind::kHangUp: hung_up = true; break;
         case Arrival::Kind::kEvent: event_pipe += next.data; break;
@@ -271,7 +297,18 @@ class FakeSystemCalls final : public SystemCalls {
     return 0;
   }
 
+  std::chrono::steady_clock::time_point monotonic_now() override {
+    return std::chrono::steady_clock::time_point() + elapsed;
+  }
+
   SignalSet take_signals() override {
+    // A caller that asks for the signals again and again without reading,
+    // writing or waiting in between spins: it is stopped here, as it would
+    // never stop by itself.
+    if (++checks_without_a_call > kSpinLimit) {
+      checks_without_a_call = 0;
+      throw std::runtime_error("a busy wait: signals asked for again and again without a wait");
+    }
     const SignalSet taken = recorded;
     recorded = SignalSet();
     return taken;
@@ -349,6 +386,12 @@ class FakeSystemCalls final : public SystemCalls {
   int read_error = 0;  // errno of every read, 0 for none
   std::string event_pipe;
   SignalSet recorded;  // the signals arrived and not yet taken
+  // The fake's clock: the time that passed in its waits.
+  std::chrono::milliseconds elapsed{0};
+  // How often take_signals may be called without a read, a write or a poll
+  // in between before the caller counts as spinning.
+  static constexpr int kSpinLimit = 10000;
+  int checks_without_a_call = 0;
 
   // The modes of the fake terminal and the tcsetattr actions used.
   termios modes{};

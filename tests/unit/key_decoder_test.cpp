@@ -567,6 +567,43 @@ TEST(KeyDecoder, AwaitsTheRestOfABegunKeyButNotOfALoneEsc) {
   }
 }
 
+TEST(KeyDecoder, TellsWhichByteBeganTheKeyItHolds) {
+  // The byte at which the key held now began: where its one deadline runs
+  // from. Each case feeds `before`, then `last`, and asks about `last`.
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string last;
+    bool began;
+  };
+  const std::string esc = "\x1b";
+  // clang-format off
+  const Case cases[] = {
+      {"a lone ESC", "", esc, true},
+      {"a UTF-8 lead byte", "", "\xe2", true},
+      {"the byte after ESC", esc, "[", false},
+      {"a parameter", esc + "[", "1", false},
+      {"a continuation byte", "\xe2", "\x94", false},
+      {"a whole key", "", "7", false},
+      {"the key's last byte", esc + "[", "A", false},
+      {"an ESC that breaks a character", "\xe2", esc, true},
+      {"an ESC that breaks a sequence", esc + "[12", esc, true},
+      {"a lead byte that breaks a character", "\xe2", "\xc3", true},
+      {"an ESC that ends a string badly", esc + "]2;t" + esc, "[", true},
+      {"an ESC right after a string introducer", esc + "]", esc, true},
+      {"a string after Alt+Esc", esc + esc, "]", true},
+      {"a string's byte", esc + "]2", ";", false},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    KeyPress key;
+    for (const char byte : c.before) decoder.feed(static_cast<std::uint8_t>(byte), key);
+    for (const char byte : c.last) decoder.feed(static_cast<std::uint8_t>(byte), key);
+    EXPECT_EQ(decoder.began_key(), c.began) << c.name;
+  }
+}
+
 TEST(KeyDecoder, ADroppedCharacterYieldsNothing) {
   KeyDecoder decoder;
   KeyPress key;

@@ -10,7 +10,10 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -31,14 +34,21 @@ struct FakeKeyboard {
     keyboard.reset();
     terminal.emplace(calls, FakeSystemCalls::kInput, FakeSystemCalls::kOutput);
     keyboard.emplace(
-        *terminal, [this] { calls.log.push_back("before wait"); }, [this] { ++events; },
+        *terminal, [this] { calls.log.push_back("before wait"); },
+        [this] {
+          // As the program does: the signals are taken and acted on.
+          ++events;
+          const SignalSet signals = terminal->take_signals();
+          if (!signals.empty()) acted_at_ms.push_back(static_cast<int>(calls.elapsed.count()));
+        },
         [this] { calls.log.push_back("before key"); });
   }
 
   FakeSystemCalls calls;
   std::optional<Terminal> terminal;
   std::optional<TerminalKeyboard> keyboard;
-  int events = 0;  // how often the events reached the program
+  int events = 0;                // how often the events reached the program
+  std::vector<int> acted_at_ms;  // when signals were taken, on the fake's clock
 };
 
 TEST(TerminalKeyboard, TakesOnlyTheBytesOfOneKeyEachTime) {
@@ -82,9 +92,8 @@ TEST(TerminalKeyboard, ASequenceArrivingInPiecesIsOneKey) {
   f.calls.type("\x1bO");
   f.calls.arrivals.push_back(FakeSystemCalls::bytes("C"));
   EXPECT_EQ(f.keyboard->take_key(), (KeyPress{0, 77}));
-  // The byte after ESC was waited for with the Esc pause as the limit, the
-  // rest of the begun sequence with the longer one, never without a limit.
-  EXPECT_EQ(f.calls.count("poll " + std::to_string(TerminalKeyboard::kEscapeTimeoutMs)), 1u);
+  // The byte after ESC was there at once; the rest of the begun sequence
+  // was waited for with the key's deadline, never without a limit.
   EXPECT_EQ(f.calls.count("poll " + std::to_string(TerminalKeyboard::kRestTimeoutMs)), 1u);
   EXPECT_EQ(f.calls.count("poll -1"), 0u);
   EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
@@ -147,7 +156,8 @@ TEST(TerminalKeyboard, ReadKeyWaitsThroughTheKeyboard) {
   FakeKeyboard f;
   f.calls.arrivals = {FakeSystemCalls::bytes("\x1b["), FakeSystemCalls::bytes("B")};
   EXPECT_EQ(read_key(*f.keyboard), (KeyPress{0, 80}));
-  EXPECT_EQ(f.calls.count("before wait"), 1u);
+  // Before the wait for the key, and before the wait for its rest.
+  EXPECT_EQ(f.calls.count("before wait"), 2u);
 }
 
 TEST(TerminalKeyboard, TheEndOfInputIsReportedAndTheInputNeverReadAgain) {
@@ -215,6 +225,28 @@ TEST(TerminalKeyboard, PipeInputIsReadAsItComesWithLineFeedAsEnter) {
   EXPECT_EQ(typed, "7\r8\r9\r\r\r\r");
   f.keyboard->close_keyboard();
   EXPECT_EQ(f.calls.count("tcsetattr"), 0u);
+}
+
+TEST(TerminalKeyboard, KeysReadInABlockStayThroughAStop) {
+  // A stop gives the keyboard back; a pipe cannot take back the bytes read
+  // and not used, so they are the keys after it. A file takes them back and
+  // gives them again.
+  for (const bool seekable : {false, true}) {
+    SCOPED_TRACE(seekable ? "file" : "pipe");
+    FakeKeyboard f;
+    f.calls.input_is_terminal = false;
+    f.calls.seekable = seekable;
+    f.build();
+    f.calls.type("37\n");
+    EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'3', 0}));
+    f.keyboard->close_keyboard();
+    // What the file gives again after its seek back.
+    if (seekable) f.calls.type("7\n");
+    EXPECT_FALSE(f.keyboard->open_keyboard());
+    EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'7', 0}));
+    EXPECT_EQ(f.keyboard->take_key(), (KeyPress{'\r', 0}));
+    EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
+  }
 }
 
 TEST(TerminalKeyboard, ALineFeedFromATerminalStaysCtrlJ) {
@@ -347,30 +379,112 @@ TEST(TerminalKeyboard, EventsDuringAWaitReachTheProgramAndEndTheWait) {
   EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
 }
 
-TEST(TerminalKeyboard, EventsInsideAKeyWaitUntilTheKeyIsTaken) {
-  FakeKeyboard f;
-  f.terminal->watch_events(FakeSystemCalls::kEvents);
-  f.calls.type("\x1b[");
-  f.calls.arrivals = {FakeSystemCalls::event(28), FakeSystemCalls::bytes("B")};
-  EXPECT_EQ(f.keyboard->take_key(), (KeyPress{0, 80}));
-  EXPECT_EQ(f.events, 0);
-  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
-  EXPECT_EQ(f.events, 1);
+TEST(TerminalKeyboard, AnUnfinishedKeySettlesWithinOneDeadlineAndSignalsAreActedOnMeanwhile) {
+  using Arrivals = std::deque<FakeSystemCalls::Arrival>;
+  using A = FakeSystemCalls;
+  struct Case {
+    const char* name;
+    bool terminal;                    // else a pipe, read in blocks
+    std::string begun;                // there at once: the key's first bytes
+    Arrivals arrivals;                // what comes while the key waits, and when
+    std::optional<KeyPress> settled;  // what the key is
+    int settled_at_ms;                // when take_key hands it out (or gives up)
+    std::vector<int> acted_at_ms;     // when the signals were acted on
+  };
+  const int esc = TerminalKeyboard::kEscapeTimeoutMs;
+  const int rest = TerminalKeyboard::kRestTimeoutMs;
+  // clang-format off
+  const Case cases[] = {
+      {"a lone Esc through resizes", true, "\x1b",
+       {A::later(20), A::signal(SIGWINCH), A::later(20), A::signal(SIGWINCH), A::later(20),
+        A::signal(SIGWINCH), A::later(20), A::signal(SIGWINCH)},
+       KeyPress{27, 0}, esc, {20, 40}},
+      {"a lone Esc through continues from a pipe", false, "\x1b",
+       {A::later(15), A::signal(SIGCONT), A::later(15), A::signal(SIGCONT), A::later(15),
+        A::signal(SIGCONT), A::later(15), A::signal(SIGCONT)},
+       KeyPress{27, 0}, esc, {15, 30, 45}},
+      {"a UTF-8 lead byte through continues", true, "\xc3",
+       {A::later(300), A::signal(SIGCONT), A::later(300), A::signal(SIGCONT), A::later(300),
+        A::signal(SIGCONT), A::later(300), A::signal(SIGCONT)},
+       std::nullopt, rest, {300, 600, 900}},
+      {"a UTF-8 lead byte through resizes from a pipe", false, "\xe2\x94",
+       {A::later(400), A::signal(SIGWINCH), A::later(400), A::signal(SIGWINCH), A::later(400),
+        A::signal(SIGWINCH)},
+       std::nullopt, rest, {400, 800}},
+      // SIGTERM ends the program where it is acted on; here the key goes on.
+      {"an ending signal is acted on at once", true, "\x1b[",
+       {A::later(100), A::signal(SIGTERM), A::later(5000)}, KeyPress{0, 26}, rest, {100}},
+      {"signals all at once", true, "\x1b[1",
+       {A::signal(SIGWINCH), A::signal(SIGCONT), A::signal(SIGTERM), A::later(5000)},
+       std::nullopt, rest, {0, 0, 0}},
+      // The deadline runs from the first byte, not from each byte read.
+      {"a sequence whose bytes come slowly", true, "\x1b",
+       {A::later(30), A::bytes("["), A::later(470), A::bytes("1"), A::later(600),
+        A::bytes("~")},
+       std::nullopt, rest, {}},
+      {"a sequence that comes whole within its deadline", true, "\x1b",
+       {A::later(30), A::bytes("["), A::later(470), A::signal(SIGWINCH), A::later(400),
+        A::bytes("1~")},
+       KeyPress{0, 71}, 900, {500}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeKeyboard f;
+    f.calls.input_is_terminal = c.terminal;
+    f.build();
+    f.terminal->watch_events(FakeSystemCalls::kEvents);
+    f.calls.type(c.begun);
+    f.calls.arrivals = c.arrivals;
+    std::optional<KeyPress> key;
+    EXPECT_NO_THROW(key = f.keyboard->take_key());  // the fake stops a busy wait so
+    EXPECT_EQ(key, c.settled);
+    EXPECT_EQ(f.calls.elapsed.count(), c.settled_at_ms);
+    EXPECT_EQ(f.acted_at_ms, c.acted_at_ms);
+    EXPECT_EQ(f.calls.count("poll -1"), 0u);
+    // Every wait inside the key had the output shown before it.
+    for (std::size_t i = 0; i < f.calls.log.size(); ++i) {
+      const std::string& entry = f.calls.log[i];
+      if (entry.rfind("poll ", 0) != 0 || entry == "poll 0") continue;
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(f.calls.log[i - 1], "before wait") << "before " << entry;
+    }
+  }
 }
 
-TEST(TerminalKeyboard, AnEventCutsTheLongWaitForTheRestOfAKeyShort) {
-  FakeKeyboard f;
-  f.terminal->watch_events(FakeSystemCalls::kEvents);
-  f.calls.type("\x1b[12;4");
-  f.calls.arrivals = {FakeSystemCalls::event(15), FakeSystemCalls::pause()};
-  // Its bytes were waited for with the long limit until the event came,
-  // then with the short one; cut short, the key was dropped.
-  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
-  EXPECT_GE(f.calls.count("poll " + std::to_string(TerminalKeyboard::kRestTimeoutMs)), 1u);
-  EXPECT_EQ(last_time_limit(f.calls.log), TerminalKeyboard::kEscapeTimeoutMs);
-  EXPECT_EQ(f.events, 0);  // the key's bytes stay together ...
-  EXPECT_EQ(f.keyboard->take_key(), std::nullopt);
-  EXPECT_EQ(f.events, 1);  // ... and the event goes on to the program at once after them
+TEST(TerminalKeyboard, AStopLongerThanTheDeadlineSettlesTheKeyWithWhatIsQueued) {
+  // Stopped inside a key: the rest typed meanwhile completes it at once
+  // after the stop; a key whose rest never came is settled at once.
+  struct Case {
+    const char* name;
+    std::string typed_meanwhile;
+    std::optional<KeyPress> settled;
+  };
+  const Case cases[] = {
+      {"the rest typed meanwhile", "A", KeyPress{0, 72}},
+      {"nothing typed meanwhile", "", KeyPress{0, 26}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeKeyboard f;
+    f.terminal->watch_events(FakeSystemCalls::kEvents);
+    f.calls.type("\x1b[");
+    f.calls.arrivals = {FakeSystemCalls::later(10), FakeSystemCalls::signal(SIGTSTP)};
+    // The program acts on SIGTSTP by stopping: a minute passes.
+    TerminalKeyboard keyboard(
+        *f.terminal, nullptr,
+        [&] {
+          if (f.terminal->take_signals().contains(SIGTSTP)) {
+            f.calls.elapsed += std::chrono::minutes(1);
+            f.calls.type(c.typed_meanwhile);
+          }
+        },
+        nullptr);
+    std::optional<KeyPress> key;
+    EXPECT_NO_THROW(key = keyboard.take_key());
+    EXPECT_EQ(key, c.settled);
+    EXPECT_EQ(f.calls.elapsed, std::chrono::milliseconds(10) + std::chrono::minutes(1));
+  }
 }
 
 // Waits, with a deadline, until `fd` has a byte to read.

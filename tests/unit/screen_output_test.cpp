@@ -353,6 +353,35 @@ TEST(EchoedPages, AnErasedCharacterIsTakenBackAsTheTerminalAllows) {
   }
 }
 
+TEST(EchoedPages, AResizeDecidesHowAnErasedCharacterIsTakenBack) {
+  struct Case {
+    const char* name;
+    int columns_before;  // the width while "Freq? 37" is typed
+    int columns_after;   // the width when the 7 is erased
+    std::string_view after_erase;
+  };
+  const Case cases[] = {
+      // "Freq? 37" fills 8 columns without passing them.
+      {"widened: the line fits its row", 8, 20, "\b \b"},
+      {"narrowed: the line is longer than the row", 80, 6, "\nFreq? 3"},
+      {"narrowed to the line's length: the cursor past the row's end", 80, 8, "\nFreq? 3"},
+      // Wrapped at 6 columns: widening does not join the rows again.
+      {"wrapped, then widened", 6, 80, "\nFreq? 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntryPages e;
+    e.echoed.terminal_changed(TerminalSize{25, c.columns_before});
+    e.type("37");
+    ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+    e.echoed.terminal_changed(TerminalSize{25, c.columns_after});
+    const std::size_t before = e.shown().size();
+    e.erase();
+    ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+    EXPECT_EQ(e.shown().substr(before), c.after_erase);
+  }
+}
+
 TEST(EchoedPages, OnOneStreamTheLineEndsBeforeThePage) {
   EntryPages e(EchoedPages::Erasing::kFreshLine, true);
   ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "tests/support/case_names.h"
 
@@ -33,6 +34,13 @@ TEST_P(ShownInput, ShowsEveryByteVisiblyAndCutsALongText) {
 }
 
 const std::string k40(40, '7');
+
+// `text` `times` times over.
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
@@ -65,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"escapes counted as characters", std::string(39, '1') + "\x1b\x1b",
                   std::string(39, '1') + "\\033..."},
         ShownCase{"UTF-8 counted as characters", std::string(39, '1') + "\xc3\xa9\xc3\xa9",
-                  std::string(39, '1') + "\xc3\xa9..."}),
+                  std::string(39, '1') + "\xc3\xa9..."},
+        ShownCase{"C1 controls counted as characters", std::string(39, '1') + "\xc2\x9b\xc2\x9b",
+                  std::string(39, '1') + "\\302\\233..."},
+        ShownCase{"40 C1 controls whole", repeated("\xc2\x9b", 40), repeated("\\302\\233", 40)},
+        ShownCase{"41 C1 controls cut", repeated("\xc2\x85", 41),
+                  repeated("\\302\\205", 40) + "..."}),
     test_support::named_by(&ShownCase::name));
 // clang-format on
 

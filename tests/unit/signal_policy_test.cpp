@@ -25,6 +25,8 @@ constexpr console::OutputState kEchoed{console::OutputForm::kEchoed, false, fals
 constexpr SignalState kDrawing{kDrawn, true, false};
 constexpr SignalState kPlainFromPipe{kPlain, false, false};
 constexpr SignalState kPlainFromTerminal{kEchoed, true, false};
+// Keys from a terminal open only for reading: no entry is shown.
+constexpr SignalState kPlainFromReadOnlyTerminal{kPlain, true, false};
 constexpr SignalState kDrawnInBackground{kDrawn, false, false};
 constexpr SignalState kEnding{kDrawn, true, true};
 
@@ -64,7 +66,10 @@ TEST(SignalPolicy, DecidesWhatArrivedInEachState) {
       {"a continue with a resize is one retake", {SIGCONT, SIGWINCH}, kDrawing,
        only(&SignalResponse::retake)},
       {"a resize repaints", {SIGWINCH}, kDrawing, only(&SignalResponse::repaint)},
-      {"a resize leaves plain pages alone", {SIGWINCH}, kPlainFromTerminal, {}},
+      {"a resize gives the echoed entry its width", {SIGWINCH}, kPlainFromTerminal,
+       only(&SignalResponse::repaint)},
+      {"a resize leaves plain pages alone", {SIGWINCH}, kPlainFromReadOnlyTerminal, {}},
+      {"a resize leaves plain pages from a pipe alone", {SIGWINCH}, kPlainFromPipe, {}},
       {"a resize in the background waits", {SIGWINCH}, kDrawnInBackground, {}},
       {"a signal of no concern changes nothing", {SIGCHLD}, kDrawing, {}},
   };

@@ -173,7 +173,15 @@ TEST(Terminal, BlockReadsHandUnusedBytesBackToASeekableInput) {
     f.terminal.give_back_unread_input();
     EXPECT_EQ(f.calls.count("lseek -5"), 1u);  // " rest" goes back
     f.terminal.give_back_unread_input();
-    EXPECT_EQ(f.calls.count("lseek -5"), 1u);
+    EXPECT_EQ(f.calls.count("lseek -5"), 1u);  // asked once
+    if (seekable) continue;
+    // A pipe keeps them: they are the next bytes read (as after a stop, when
+    // the keyboard has given the input back and takes it again).
+    for (const char expected : std::string(" rest")) {
+      ASSERT_EQ(f.terminal.read_byte(byte, 0), ReadStatus::kByte);
+      EXPECT_EQ(byte, expected);
+    }
+    EXPECT_EQ(f.calls.count("read"), 1u);
   }
 }
 
