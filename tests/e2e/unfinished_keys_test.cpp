@@ -219,6 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnfinishedCase{"EscFromAPipeThenTerm", Form::kPipe, "\x1b", SIGTERM},
         UnfinishedCase{"LeadByteFromAPipeThenResize", Form::kPipe, "\xc3", SIGWINCH},
         UnfinishedCase{"LeadByteFromAPipeThenTerm", Form::kPipe, "\xc3", SIGTERM},
+        UnfinishedCase{"LeadByteFromAPipeThenContinue", Form::kPipe, "\xc3", SIGCONT},
         UnfinishedCase{"EscFromAPipeThenStop", Form::kPipe, "\x1b", SIGTSTP}),
     test_support::named_by(&UnfinishedCase::name));
 // clang-format on
