@@ -92,7 +92,7 @@ DecimalDigits to_decimal_digits(Extended value) {
   const Extended a = runtime::absolute(value);
   const int e = fields.biased_exponent() - runtime::kExtendedExponentBias;
 
-  const int k = static_cast<int>(runtime::round_to_whole(static_cast<Extended>(e) * kLog10Two));
+  const int k = static_cast<int>(runtime::nearest_integer(static_cast<Extended>(e) * kLog10Two));
 
   if (k >= 0 && k <= kLargestWholeEstimate && is_whole(fields, e)) {
     put_digits(fields.significand >> (63 - e), d);
@@ -105,8 +105,7 @@ DecimalDigits to_decimal_digits(Extended value) {
     y = y * 10;
     ++j;
   }
-  const Extended rounded = runtime::round_to_whole(y);  // ties to even
-  put_digits(static_cast<std::uint64_t>(static_cast<std::int64_t>(rounded)), d);
+  put_digits(static_cast<std::uint64_t>(runtime::nearest_integer(y)), d);  // ties to even
   d.shift = -j;
   return d;
 }

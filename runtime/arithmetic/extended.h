@@ -47,6 +47,24 @@ constexpr Extended exact_extended(std::uint64_t significand, int exponent) {
   return SoftwareExtended::exact(significand, exponent);
 }
 
+// x rounded to the nearest integer, ties to even, as a 64-bit integer, for
+// a finite x whose nearest integer is of the 64-bit range: read from the
+// significand, as the x87 unit's integer store rounds in the arithmetic mode.
+inline std::int64_t nearest_integer(Extended x) {
+  const int power = (x.sign_exponent() & 0x7FFF) - 16383;  // |x| = significand * 2^(power - 63)
+  if (power < -1) return 0;                                // |x| below 1/2, zeros and subnormals
+  if (power > 62) return INT64_MIN;  // beyond the range: the x87 unit's integer indefinite
+  const int shift = 63 - power;      // 1 to 64: the bits below the point
+  const std::uint64_t significand = x.significand();
+  std::uint64_t magnitude = shift == 64 ? 0 : significand >> shift;
+  const std::uint64_t rest = significand << (64 - shift);  // the bits below the point, at the top
+  const std::uint64_t half = std::uint64_t{1} << 63;
+  if (rest > half || (rest == half && (magnitude & 1) != 0)) ++magnitude;
+  const bool negative = (x.sign_exponent() & 0x8000u) != 0;
+  return negative ? static_cast<std::int64_t>(~magnitude + 1)
+                  : static_cast<std::int64_t>(magnitude);
+}
+
 #else
 
 using Extended = long double;
@@ -89,6 +107,17 @@ constexpr Extended exact_extended(std::uint64_t significand, int exponent) {
 inline Extended round_to_whole(Extended x) {
   asm("frndint" : "+t"(x));
   return x;
+}
+
+// x rounded to the nearest integer in the arithmetic mode (ties to even),
+// as a 64-bit integer, for a finite x whose nearest integer is of the
+// 64-bit range. The unit's integer store rounds in the current mode: a C
+// cast truncates, and for it the compiler switches the rounding mode in the
+// control word around the store, on which some processors stall.
+inline std::int64_t nearest_integer(Extended x) {
+  std::int64_t n;
+  asm("fistpll %0" : "=m"(n) : "t"(x) : "st");
+  return n;
 }
 
 // x * 2^n rounded once (FSCALE: the unit's own scaling, so that nothing of
