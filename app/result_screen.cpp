@@ -94,7 +94,7 @@ constexpr ValueItem kVerticalValues[] = {
 void print_value_item(console::TextScreen& screen, const AntennaDimensions& dimensions,
                       const ValueItem& item) {
   locate_cursor(screen, item.row, item.column);
-  print_number(screen, shown_metres(dimensions.*item.field_cm), item.display_location);
+  screen.print_text(shown_length_text(dimensions.*item.field_cm, item.display_location).view());
   screen.print_text(kUnitText);
   screen.end_line();
   runtime::check_arithmetic(item.item_location);
@@ -110,6 +110,15 @@ void print_row(console::TextScreen& screen, int row, std::string_view text) {
 
 runtime::Extended shown_metres(runtime::Single centimetres) {
   return runtime::divide(centimetres, 100);
+}
+
+console::NumberText shown_length_text(runtime::Single centimetres, std::uint32_t display_location) {
+  if (centimetres >= 0 && centimetres < static_cast<runtime::Single>(console::kHundredthsLimit)) {
+    const auto whole = static_cast<std::uint32_t>(centimetres);
+    if (static_cast<runtime::Single>(whole) == centimetres)
+      return console::format_hundredths(whole);
+  }
+  return number_text(shown_metres(centimetres), display_location);
 }
 
 void show_result_screen(console::TextScreen& screen, const AntennaDimensions& dimensions) {
