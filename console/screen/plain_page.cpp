@@ -118,8 +118,8 @@ void join_rows() {
   made_page.size = static_cast<std::size_t>(end - made_page.text);
 }
 
-// Brings the made page up to the screen: the text of every row whose cells
-// changed made anew, and the page joined again.
+// Brings the made page up to the screen: the cells and the text of every
+// row whose cells changed made anew, and the page joined again.
 void make_page(const TextScreen& screen) {
   const TextScreen::Cells& cells = screen.cells();
   if (made_page.made && std::memcmp(&made_page.cells, &cells, sizeof cells) == 0) return;
@@ -128,10 +128,10 @@ void make_page(const TextScreen& screen) {
     if (made_page.made && std::memcmp(made_page.cells[row].data(), shown, sizeof cells[row]) == 0) {
       continue;
     }
+    std::memcpy(static_cast<void*>(made_page.cells[row].data()), shown, sizeof cells[row]);
     RowText& text = made_page.rows[row];
     text.length = write_row_text(shown, text.bytes);
   }
-  std::memcpy(static_cast<void*>(&made_page.cells), &cells, sizeof cells);
   made_page.made = true;
   join_rows();
 }
