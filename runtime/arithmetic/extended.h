@@ -17,9 +17,8 @@
 #endif
 #endif
 
-#if BOBTALE_SOFTWARE_EXTENDED
 #include "runtime/arithmetic/software_extended.h"
-#else
+#if !BOBTALE_SOFTWARE_EXTENDED
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -34,23 +33,12 @@ inline constexpr unsigned kDivideByZeroFlag = 0x04;
 inline constexpr unsigned kOverflowFlag = 0x08;
 inline constexpr unsigned kFaultFlags = kInvalidFlag | kDivideByZeroFlag | kOverflowFlag;
 
-#if BOBTALE_SOFTWARE_EXTENDED
-
-using Extended = SoftwareExtended;
-
-// The fault flags raised by Extended operations since they were cleared.
-inline unsigned raised_fault_flags() { return SoftwareExtended::raised_flags() & kFaultFlags; }
-inline void clear_raised_fault_flags() { SoftwareExtended::clear_flags(); }
-
-// Returns significand * 2^exponent, exactly: the constants of the number code.
-constexpr Extended exact_extended(std::uint64_t significand, int exponent) {
-  return SoftwareExtended::exact(significand, exponent);
-}
-
 // x rounded to the nearest integer, ties to even, as a 64-bit integer, for
 // a finite x whose nearest integer is of the 64-bit range: read from the
 // significand, as the x87 unit's integer store rounds in the arithmetic mode.
-inline std::int64_t nearest_integer(Extended x) {
+// Declared in every build, so that the two forms can be compared where the
+// program has the x87 one.
+inline std::int64_t nearest_integer(SoftwareExtended x) {
   const int power = (x.sign_exponent() & 0x7FFF) - 16383;  // |x| = significand * 2^(power - 63)
   if (power < -1) return 0;                                // |x| below 1/2, zeros and subnormals
   if (power > 62) return INT64_MIN;  // beyond the range: the x87 unit's integer indefinite
@@ -63,6 +51,19 @@ inline std::int64_t nearest_integer(Extended x) {
   const bool negative = (x.sign_exponent() & 0x8000u) != 0;
   return negative ? static_cast<std::int64_t>(~magnitude + 1)
                   : static_cast<std::int64_t>(magnitude);
+}
+
+#if BOBTALE_SOFTWARE_EXTENDED
+
+using Extended = SoftwareExtended;
+
+// The fault flags raised by Extended operations since they were cleared.
+inline unsigned raised_fault_flags() { return SoftwareExtended::raised_flags() & kFaultFlags; }
+inline void clear_raised_fault_flags() { SoftwareExtended::clear_flags(); }
+
+// Returns significand * 2^exponent, exactly: the constants of the number code.
+constexpr Extended exact_extended(std::uint64_t significand, int exponent) {
+  return SoftwareExtended::exact(significand, exponent);
 }
 
 #else
