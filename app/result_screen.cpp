@@ -1,8 +1,10 @@
 #include "app/result_screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "app/check_points.h"
@@ -161,10 +163,19 @@ runtime::Extended shown_metres(runtime::Single centimetres) {
 }
 
 console::NumberText shown_length_text(runtime::Single centimetres, std::uint32_t display_location) {
-  if (centimetres >= 0 && centimetres < static_cast<runtime::Single>(console::kHundredthsLimit)) {
-    const auto whole = static_cast<std::uint32_t>(centimetres);
-    if (static_cast<runtime::Single>(whole) == centimetres)
-      return console::format_hundredths(whole);
+  // The whole number read from the Single's fields: no conversion, so no
+  // switch of a rounding mode where the unit of Single is the x87 one.
+  const auto bits = std::bit_cast<std::uint32_t>(centimetres);
+  constexpr int kFractionBits = std::numeric_limits<runtime::Single>::digits - 1;  // 23
+  constexpr int kBias = std::numeric_limits<runtime::Single>::max_exponent - 1;    // 127
+  const int power = static_cast<int>(bits >> kFractionBits & 0xFF) - kBias;
+  const std::uint32_t significand = (bits & ((1u << kFractionBits) - 1)) | 1u << kFractionBits;
+  if ((bits & 0x7FFFFFFFu) == 0) return console::format_hundredths(0);  // either zero
+  // Positive, from 1 to below 2^24 (= kHundredthsLimit), without a fraction.
+  static_assert(console::kHundredthsLimit == 1u << (kFractionBits + 1));
+  if ((bits >> 31) == 0 && power >= 0 && power <= kFractionBits &&
+      (significand & ((1u << (kFractionBits - power)) - 1)) == 0) {
+    return console::format_hundredths(significand >> (kFractionBits - power));
   }
   return number_text(shown_metres(centimetres), display_location);
 }
