@@ -22,50 +22,10 @@ using runtime::Single;
 const Extended kLargestStoredAsZero =
     static_cast<Extended>(std::numeric_limits<Single>::denorm_min()) / 2;
 
-// From 10 to below this many centimetres a length is a whole number whose
-// metres the page shows with every digit and without an exponent: they are
-// written from the whole number, as format_number shows their extended
-// quotient (which lies far closer to the two-decimal value than half a unit
-// of the 16th digit).
-constexpr std::uint32_t kDirectCentimetres = 1u << 24;
-
-// Appends the metres of a whole number of centimetres as the page shows
-// them: no leading zero, no trailing zero after the point, no point without
-// a digit after it; 0 for none.
-void append_whole_centimetres(std::uint32_t centimetres, std::string& out) {
-  char text[16];
-  char* end = text + sizeof text;
-  char* start = end;
-  const std::uint32_t hundredths = centimetres % 100;
-  if (hundredths != 0) {
-    if (hundredths % 10 != 0) *--start = static_cast<char>('0' + hundredths % 10);
-    *--start = static_cast<char>('0' + hundredths / 10);
-    *--start = '.';
-  }
-  std::uint32_t whole = centimetres / 100;
-  if (whole == 0 && hundredths == 0) *--start = '0';
-  for (; whole != 0; whole /= 10) *--start = static_cast<char>('0' + whole % 10);
-  out.append(start, end);
-}
-
-}  // namespace
-
-bool append_length_directly(Single centimetres, std::string& out) {
-  if (!(centimetres >= 0 && centimetres < static_cast<Single>(kDirectCentimetres))) return false;
-  const auto whole = static_cast<std::uint32_t>(centimetres);
-  // Below 10 cm, but for none, the page shows the metres in the exponent form.
-  if (static_cast<Single>(whole) != centimetres || (whole > 0 && whole < 10)) return false;
-  append_whole_centimetres(whole, out);
-  return true;
-}
-
-namespace {
-
 // Appends the digits of a length as the page shows them: its display text
 // without the sign position and the trailing blank.
 void append_length(Single centimetres, std::uint32_t display_location, std::string& out) {
-  if (append_length_directly(centimetres, out)) return;
-  const console::NumberText shown = number_text(shown_metres(centimetres), display_location);
+  const console::NumberText shown = shown_length_text(centimetres, display_location);
   std::string_view text = shown.view();
   if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   if (!text.empty() && text.back() == ' ') text.remove_suffix(1);

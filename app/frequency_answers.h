@@ -46,11 +46,6 @@ AntennaDimensions compute_frequency(runtime::Extended value);
 void write_result_page(console::TextScreen& screen, const AntennaDimensions& dimensions,
                        std::string& out);
 
-// Appends the metres of a length of 0 or of 10 to 2^24 - 1 whole
-// centimetres, as the result page shows them, and returns true; false,
-// appending nothing, for any other length.
-bool append_length_directly(runtime::Single centimetres, std::string& out);
-
 // Appends the table line of a frequency: its text, then the top wire, the
 // section and the vertical in metres with the digits the result page shows,
 // tab-separated, and a line end.

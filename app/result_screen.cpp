@@ -1,6 +1,10 @@
 #include "app/result_screen.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "app/check_points.h"
@@ -94,16 +98,62 @@ constexpr ValueItem kVerticalValues[] = {
 void print_value_item(console::TextScreen& screen, const AntennaDimensions& dimensions,
                       const ValueItem& item) {
   locate_cursor(screen, item.row, item.column);
-  print_number(screen, shown_metres(dimensions.*item.field_cm), item.display_location);
+  screen.print_text(shown_length_text(dimensions.*item.field_cm, item.display_location).view());
   screen.print_text(kUnitText);
   screen.end_line();
   runtime::check_arithmetic(item.item_location);
 }
 
-void print_row(console::TextScreen& screen, int row, std::string_view text) {
-  locate_cursor(screen, row, 1);
-  screen.print_text(text);
-  screen.end_line();
+// The texts of the page that are the same on every page, each printed from
+// its place and followed by a line end: the title (row 1), the drawing
+// (rows 6 to 20) and the closing line (row 22).
+struct FixedText {
+  int row;
+  int column;
+  std::string_view text;
+};
+constexpr FixedText kTitle = {1, 1, kTitleText};
+constexpr FixedText kDrawing[] = {
+    {6, 1, kTopWire},        {7, 1, kVerticals},      {8, 1, kVerticals},
+    {9, 1, kVerticals},      {10, 1, kVerticals},     {11, 1, kVerticals},
+    {12, 1, kVerticals},     {13, 1, kTuningRows[0]}, {14, 1, kTuningRows[1]},
+    {15, 1, kTuningRows[2]}, {16, 1, kTuningRows[3]}, {17, 1, kTuningRows[4]},
+    {18, 1, kTuningRows[5]}, {19, 1, kTuningRows[6]}, {20, 1, kTuningRows[7]}};
+constexpr FixedText kClosing = {22, 10, kClosingLine};
+
+// Whether a fixed text ends before column 80: its line end is then the only
+// move to the next row.
+constexpr bool ends_within_its_row(const FixedText& fixed) {
+  return fixed.column - 1 + static_cast<int>(fixed.text.size()) < console::kScreenColumns;
+}
+static_assert(ends_within_its_row(kTitle) && ends_within_its_row(kClosing) &&
+              std::all_of(std::begin(kDrawing), std::end(kDrawing), ends_within_its_row));
+
+// The fixed texts printed once, on a screen of their own; every page takes
+// their cells from it and prints only its lengths. No text reaches beyond
+// its row, so its cells are those from its column on, as many as its bytes.
+const console::TextScreen& fixed_texts() {
+  static const console::TextScreen page = [] {
+    console::TextScreen screen;
+    const auto print = [&](const FixedText& fixed) {
+      locate_cursor(screen, fixed.row, fixed.column);
+      screen.print_text(fixed.text);
+      screen.end_line();
+    };
+    print(kTitle);
+    for (const FixedText& fixed : kDrawing) print(fixed);
+    print(kClosing);
+    return screen;
+  }();
+  return page;
+}
+
+// Puts a fixed text on the screen as printing it there does, and leaves the
+// output position where its line end leaves it.
+void show_fixed_text(console::TextScreen& screen, const FixedText& fixed) {
+  const int last_column = fixed.column + static_cast<int>(fixed.text.size()) - 1;
+  screen.copy_cells(fixed_texts(), fixed.row, fixed.column, last_column);
+  locate_cursor(screen, fixed.row + 1, 1);
 }
 
 }  // namespace
@@ -112,17 +162,30 @@ runtime::Extended shown_metres(runtime::Single centimetres) {
   return runtime::divide(centimetres, 100);
 }
 
+console::NumberText shown_length_text(runtime::Single centimetres, std::uint32_t display_location) {
+  // The whole number read from the Single's fields: no conversion, so no
+  // switch of a rounding mode where the unit of Single is the x87 one.
+  const auto bits = std::bit_cast<std::uint32_t>(centimetres);
+  constexpr int kFractionBits = std::numeric_limits<runtime::Single>::digits - 1;  // 23
+  constexpr int kBias = std::numeric_limits<runtime::Single>::max_exponent - 1;    // 127
+  const int power = static_cast<int>(bits >> kFractionBits & 0xFF) - kBias;
+  const std::uint32_t significand = (bits & ((1u << kFractionBits) - 1)) | 1u << kFractionBits;
+  if ((bits & 0x7FFFFFFFu) == 0) return console::format_hundredths(0);  // either zero
+  // Positive, from 1 to below 2^24 (= kHundredthsLimit), without a fraction.
+  static_assert(console::kHundredthsLimit == 1u << (kFractionBits + 1));
+  if ((bits >> 31) == 0 && power >= 0 && power <= kFractionBits &&
+      (significand & ((1u << (kFractionBits - power)) - 1)) == 0) {
+    return console::format_hundredths(significand >> (kFractionBits - power));
+  }
+  return number_text(shown_metres(centimetres), display_location);
+}
+
 void show_result_screen(console::TextScreen& screen, const AntennaDimensions& dimensions) {
-  screen.print_text(kTitleText);
-  screen.end_line();
+  show_fixed_text(screen, kTitle);
   for (const ValueItem& item : kTopValues) print_value_item(screen, dimensions, item);
-  print_row(screen, 6, kTopWire);
-  for (int row = 7; row <= 12; ++row) print_row(screen, row, kVerticals);
-  for (int row = 13; row <= 20; ++row) print_row(screen, row, kTuningRows[row - 13]);
+  for (const FixedText& fixed : kDrawing) show_fixed_text(screen, fixed);
   for (const ValueItem& item : kVerticalValues) print_value_item(screen, dimensions, item);
-  locate_cursor(screen, 22, 10);
-  screen.print_text(kClosingLine);
-  screen.end_line();
+  show_fixed_text(screen, kClosing);
 }
 
 }  // namespace app

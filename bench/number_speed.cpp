@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/antenna_dimensions.h"
+#include "app/result_screen.h"
 #include "console/numbers/number_display.h"
 #include "console/numbers/number_syntax.h"
 #include "runtime/arithmetic/arithmetic.h"
@@ -28,6 +29,7 @@ using runtime::Extended;
 constexpr unsigned kSeed = 3700;
 constexpr int kGeneratedFrequencies = 24;
 constexpr int kGeneratedTexts = 40;
+constexpr int kRangeTexts = 1000;
 
 // Frequencies the operator types, from the pages' worked values.
 constexpr float kTypicalFrequencies[] = {3.7f,    14.2f,  1000.0f, 10000.0f,
@@ -156,8 +158,69 @@ void one_calculation(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Frequencies as a user types them over the whole range of the table
+// figures: 0.1 to 3000 MHz, 1 to 6 decimals, seeded.
+const std::vector<std::string>& range_texts() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> out;
+    std::mt19937 random(kSeed);
+    std::uniform_real_distribution<double> frequency(0.1, 3000.0);
+    std::uniform_int_distribution<int> decimals(1, 6);
+    for (int i = 0; i < kRangeTexts; ++i) {
+      char text[32];
+      const int places = decimals(random);
+      std::snprintf(text, sizeof text, "%.*f", places, frequency(random));
+      out.emplace_back(text);
+    }
+    return out;
+  }();
+  return texts;
+}
+
+// The same work for the frequencies of the whole range, one a calculation
+// in turn: the reference of the pipe figure over that range.
+void one_calculation_over_range(benchmark::State& state) {
+  const std::vector<std::string>& texts = range_texts();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const std::string& line = texts[next];
+    next = next + 1 == texts.size() ? 0 : next + 1;
+    const console::ParsedNumber parsed = console::parse_number_text(line.data(), line.size());
+    const app::AntennaDimensions d = app::compute_dimensions(runtime::store_single(parsed.value));
+    const Extended metres[6] = {
+        static_cast<Extended>(d.top_wire_cm) / 100, static_cast<Extended>(d.section_cm) / 100,
+        static_cast<Extended>(d.section_cm) / 100,  static_cast<Extended>(d.vertical_cm) / 100,
+        static_cast<Extended>(d.vertical_cm) / 100, static_cast<Extended>(d.vertical_cm) / 100};
+    for (Extended value : metres) {
+      console::NumberText text = console::format_number(value);
+      benchmark::DoNotOptimize(text);
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// One calculation as the program itself now does it: the same, but the six
+// texts as the result page makes them (shown_length_text: the whole
+// centimetres written straight, wherever they can be).
+void one_calculation_as_the_page(benchmark::State& state) {
+  const std::string line = "14";
+  for (auto _ : state) {
+    const console::ParsedNumber parsed = console::parse_number_text(line.data(), line.size());
+    const app::AntennaDimensions d = app::compute_dimensions(runtime::store_single(parsed.value));
+    const runtime::Single lengths[6] = {d.top_wire_cm, d.section_cm,  d.section_cm,
+                                        d.vertical_cm, d.vertical_cm, d.vertical_cm};
+    for (runtime::Single length : lengths) {
+      console::NumberText text = app::shown_length_text(length, 0);
+      benchmark::DoNotOptimize(text);
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(format_number);
 BENCHMARK(one_calculation);
+BENCHMARK(one_calculation_over_range);
+BENCHMARK(one_calculation_as_the_page);
 BENCHMARK(snprintf_Lg);
 BENCHMARK(parse_number_text);
 BENCHMARK(strtold);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -612,29 +614,51 @@ double median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// A goal of a figure: its text as printed, and the largest ratio of the
+// value to its reference (as printed, to three decimals) that meets it, or
+// the ratio it must stay below when `strict`.
+struct Goal {
+  std::string text;
+  double bound;
+  bool strict = false;
+};
+
 // Prints one figure: the median value, the median of the reference runs
 // (measured in turns with the value's, in the same run), and the ratio of
-// the two medians, the value over the reference as printed; `goal` nullptr
-// for a figure without a goal.
+// the two medians, the value over the reference as printed, then its goal
+// and whether the figure met it; no goal for a figure without one.
 void print_figure(const std::string& name, const std::vector<double>& values,
                   const std::vector<double>& references, const char* unit, int decimals,
-                  const std::string& reference_name, const char* goal) {
+                  const std::string& reference_name, const std::optional<Goal>& goal) {
   const double value = median(values);
   const double reference = median(references);
-  std::printf("%s: %.*f %s (%.3f x of %s, %.*f %s) [%s%s]\n", name.c_str(), decimals, value, unit,
-              value / reference, reference_name.c_str(), decimals, reference, unit,
-              goal ? "goal: " : "a figure without a goal", goal ? goal : "");
+  const double ratio = std::round(value / reference * 1000) / 1000;
+  std::string verdict = "a figure without a goal";
+  if (goal) {
+    const bool met = goal->strict ? ratio < goal->bound : ratio <= goal->bound;
+    verdict = "goal: " + goal->text + (met ? ": met" : ": missed");
+  }
+  std::printf("%s: %.*f %s (%.3f x of %s, %.*f %s) [%s]\n", name.c_str(), decimals, value, unit,
+              ratio, reference_name.c_str(), decimals, reference, unit, verdict.c_str());
+}
+
+// The goal "<= bound x".
+Goal at_most(double bound) {
+  char text[32];
+  std::snprintf(text, sizeof text, "<= %g x", bound);
+  return Goal{text, bound};
 }
 
 // The goal of a byte figure against ncurses: at most the ratio of the
 // shortest stream for the same change of screen to ncurses's bytes (the
 // median over the runs).
-std::string shortest_ratio_goal(double shortest, const std::vector<double>& ncurses) {
+Goal shortest_ratio_goal(double shortest, const std::vector<double>& ncurses) {
   std::vector<double> ratios;
   for (const double bytes : ncurses) ratios.push_back(shortest / bytes);
-  char goal[64];
-  std::snprintf(goal, sizeof goal, "<= %.3f x, the shortest stream's", median(ratios));
-  return goal;
+  const double bound = std::round(median(ratios) * 1000) / 1000;
+  char text[64];
+  std::snprintf(text, sizeof text, "<= %.3f x, the shortest stream's", bound);
+  return Goal{text, bound};
 }
 
 int run_figures() {
@@ -740,39 +764,39 @@ int run_figures() {
       timed_runs, kIdleRuns);
   print_figure("bytes, cleared screen to the 3.7 MHz result page (renderer)",
                same(renderer_cleared), same(shortest_cleared), "bytes", 0, "the shortest stream",
-               "<= 1.01 x");
+               at_most(1.01));
   print_figure("bytes, introduction with 3.7 typed to the result page", result_bytes,
-               same(shortest_typed), "bytes", 0, "the shortest stream", "<= 1.01 x");
+               same(shortest_typed), "bytes", 0, "the shortest stream", at_most(1.01));
   print_figure("bytes, result page to a fresh introduction", fresh_intro_bytes,
-               same(shortest_fresh), "bytes", 0, "the shortest stream", "<= 1.01 x");
+               same(shortest_fresh), "bytes", 0, "the shortest stream", at_most(1.01));
   // Against ncurses the goal is the shortest stream's own ratio to ncurses
   // in the same run: no program can write fewer bytes than that.
-  const std::string cleared_goal = shortest_ratio_goal(shortest_cleared, ncurses_cleared);
-  const std::string typed_goal = shortest_ratio_goal(shortest_typed, ncurses_typed);
-  const std::string fresh_goal = shortest_ratio_goal(shortest_fresh, ncurses_fresh);
+  const Goal cleared_goal = shortest_ratio_goal(shortest_cleared, ncurses_cleared);
+  const Goal typed_goal = shortest_ratio_goal(shortest_typed, ncurses_typed);
+  const Goal fresh_goal = shortest_ratio_goal(shortest_fresh, ncurses_fresh);
   print_figure("bytes, cleared screen to the result page, against ncurses", same(renderer_cleared),
-               ncurses_cleared, "bytes", 0, "ncurses", cleared_goal.c_str());
+               ncurses_cleared, "bytes", 0, "ncurses", cleared_goal);
   print_figure("bytes, introduction with 3.7 typed to the result page, against ncurses",
-               result_bytes, ncurses_typed, "bytes", 0, "ncurses", typed_goal.c_str());
+               result_bytes, ncurses_typed, "bytes", 0, "ncurses", typed_goal);
   print_figure("bytes, result page to a fresh introduction, against ncurses", fresh_intro_bytes,
-               ncurses_fresh, "bytes", 0, "ncurses", fresh_goal.c_str());
+               ncurses_fresh, "bytes", 0, "ncurses", fresh_goal);
   print_figure("bytes per typed character in the entry", typed_bytes, same(3), "bytes", 1,
-               "the 3 byte goal", "<= 1 x");
+               "the 3 byte goal", at_most(1));
   const double shortest_zero = static_cast<double>(
       shortest_stream(cells_of(test_support::intro_page("0")),
                       CursorState{kPromptRow, kEntryColumn + 1, true}, intro, intro_cursor));
   print_figure("bytes, \"0\" Enter to the introduction page", intro_bytes, same(shortest_zero),
-               "bytes", 0, "the shortest stream", "<= 1.01 x");
+               "bytes", 0, "the shortest stream", at_most(1.01));
   print_figure("write calls, \"0\" Enter to the introduction page", intro_writes, same(1), "writes",
-               0, "its flush points", "1 per flush point");
+               0, "its flush points", Goal{"1 per flush point", 1});
   print_figure("write calls, Enter to the 3.7 MHz result page", result_writes, same(1), "writes", 0,
-               "its flush points", "1 per flush point");
+               "its flush points", Goal{"1 per flush point", 1});
   print_figure("response, Enter to the complete 3.7 MHz result page", response, ncurses_response,
-               "us", 0, "ncurses drawing the same page", nullptr);
+               "us", 0, "ncurses drawing the same page", std::nullopt);
   print_figure("response, Enter to the complete 3.7 MHz result page (interleaved pairs)", response,
-               cat_response, "us", 0, "cat of the same bytes", "<= 1.05 x");
+               cat_response, "us", 0, "cat of the same bytes", at_most(1.05));
   print_figure("start-up, exec to the complete introduction page (pty)", start_up, cat_start_up,
-               "us", 0, "cat of the same bytes", "<= 1.0 x");
+               "us", 0, "cat of the same bytes", at_most(1.0));
   // Each link form of the C++ run-time: the one linked in against cat, with
   // goals; the shared one (the Debian package's) against less --version,
   // without a goal.
@@ -795,12 +819,13 @@ int run_figures() {
     const std::string memory_name =
         "peak resident memory (ru_maxrss, small parent) (" + form.name + ")";
     if (form.shared) {
-      print_figure(start_up_name, form.launched, less_launched, "us", 0, "less --version", nullptr);
-      print_figure(memory_name, form.rss, less_rss, "KiB", 0, "less --version", nullptr);
+      print_figure(start_up_name, form.launched, less_launched, "us", 0, "less --version",
+                   std::nullopt);
+      print_figure(memory_name, form.rss, less_rss, "KiB", 0, "less --version", std::nullopt);
     } else {
       print_figure(start_up_name, form.launched, form.cat_launched, "us", 0,
-                   "cat of the same bytes", "<= 1.0 x");
-      print_figure(memory_name, form.rss, form.cat_rss, "KiB", 0, "cat", "<= 1.1 x");
+                   "cat of the same bytes", at_most(1.0));
+      print_figure(memory_name, form.rss, form.cat_rss, "KiB", 0, "cat", at_most(1.1));
     }
   }
   std::fflush(stdout);
@@ -813,9 +838,9 @@ int run_figures() {
   }
   const std::vector<double> goal(idle.size(), 1.0);
   print_figure("idle CPU, entry waiting 10 s for a key", entry_ms, goal, "ms", 4, "the 1 ms goal",
-               "< 1 ms, limit 0");
+               Goal{"< 1 ms, limit 0", 1, true});
   print_figure("idle CPU, result page waiting 10 s for a key", result_ms, goal, "ms", 4,
-               "the 1 ms goal", "< 1 ms, limit 0");
+               "the 1 ms goal", Goal{"< 1 ms, limit 0", 1, true});
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "console/numbers/number_display.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "console/numbers/power_of_ten.h"
@@ -92,7 +93,7 @@ DecimalDigits to_decimal_digits(Extended value) {
   const Extended a = runtime::absolute(value);
   const int e = fields.biased_exponent() - runtime::kExtendedExponentBias;
 
-  const int k = static_cast<int>(runtime::round_to_whole(static_cast<Extended>(e) * kLog10Two));
+  const int k = static_cast<int>(runtime::nearest_integer(static_cast<Extended>(e) * kLog10Two));
 
   if (k >= 0 && k <= kLargestWholeEstimate && is_whole(fields, e)) {
     put_digits(fields.significand >> (63 - e), d);
@@ -105,8 +106,7 @@ DecimalDigits to_decimal_digits(Extended value) {
     y = y * 10;
     ++j;
   }
-  const Extended rounded = runtime::round_to_whole(y);  // ties to even
-  put_digits(static_cast<std::uint64_t>(static_cast<std::int64_t>(rounded)), d);
+  put_digits(static_cast<std::uint64_t>(runtime::nearest_integer(y)), d);  // ties to even
   d.shift = -j;
   return d;
 }
@@ -161,6 +161,38 @@ NumberText lay_out_number(const DecimalDigits& d) {
   const int length = text.length < kMaxNumberTextBytes ? text.length : kMaxNumberTextBytes;
   for (int i = 0; i < length; ++i) result.bytes[i] = text.bytes[i];
   result.length = static_cast<std::uint8_t>(length);
+  return result;
+}
+
+NumberText format_hundredths(std::uint32_t n) {
+  // Written from the end: the closing blank, the digits, the sign position.
+  NumberText result;
+  char* const end = result.bytes + sizeof result.bytes;
+  char* start = end;
+  *--start = ' ';
+  if (n > 0 && n < 10) {
+    // Below 0.1: the exponent form, one significant digit.
+    constexpr char kExponent[] = "E-002";
+    start -= sizeof kExponent - 1;
+    for (std::size_t i = 0; i + 1 < sizeof kExponent; ++i) start[i] = kExponent[i];
+    *--start = static_cast<char>('0' + n);
+  } else {
+    // The point and the hundredths without their trailing zero, the whole
+    // part without a leading zero, "0" for nothing at all.
+    const std::uint32_t hundredths = n % 100;
+    if (hundredths != 0) {
+      if (hundredths % 10 != 0) *--start = static_cast<char>('0' + hundredths % 10);
+      *--start = static_cast<char>('0' + hundredths / 10);
+      *--start = '.';
+    }
+    std::uint32_t whole = n / 100;
+    if (n == 0) *--start = '0';
+    for (; whole != 0; whole /= 10) *--start = static_cast<char>('0' + whole % 10);
+  }
+  *--start = ' ';
+  const auto length = static_cast<std::uint8_t>(end - start);
+  for (std::uint8_t i = 0; i < length; ++i) result.bytes[i] = start[i];
+  result.length = length;
   return result;
 }
 

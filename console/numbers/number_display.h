@@ -39,4 +39,14 @@ NumberText lay_out_number(const DecimalDigits& d);
 // has no display text: the result is empty, and the caller raises the error.
 NumberText format_number(runtime::Extended value);
 
+// The whole numbers whose hundredths format_hundredths writes: 0 to 2^24 - 1,
+// every one of them a Single.
+inline constexpr std::uint32_t kHundredthsLimit = std::uint32_t{1} << 24;
+
+// Returns the display text of n / 100 for a whole n below kHundredthsLimit:
+// the bytes of format_number for the extended quotient, which lies far
+// closer to the two-decimal value than half a unit of its 16th digit, so
+// that they are written from n alone (" 40.71 ", " .3 ", " 7E-002 ", " 0 ").
+NumberText format_hundredths(std::uint32_t n);
+
 }  // namespace console

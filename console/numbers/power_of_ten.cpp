@@ -30,9 +30,10 @@ constexpr Extended kCoefficients[] = {
 // clang-format on
 constexpr int kDegree = sizeof kCoefficients / sizeof kCoefficients[0];
 
-// Returns floor(t) for a t of modest size.
+// Returns floor(t) for a t of modest size: the nearest integer, one less
+// where that lies above t.
 int whole_part_below(Extended t) {
-  int i = static_cast<int>(t);  // truncates toward zero
+  int i = static_cast<int>(runtime::nearest_integer(t));
   if (static_cast<Extended>(i) > t) --i;
   return i;
 }

@@ -21,16 +21,51 @@ int shown_length(const ScreenCell* cells) {
   return length;
 }
 
+// Sixteen bytes as one value: the characters of sixteen cells are looked
+// at and written sixteen at a time where they are all printable ASCII,
+// each of which is its own glyph.
+using SixteenBytes = std::uint8_t __attribute__((vector_size(16)));
+static_assert(sizeof(ScreenCell) == 2 && offsetof(ScreenCell, character) == 0);
+
+// Writes the characters of sixteen cells to `out` when every one of them is
+// printable ASCII (32 to 126) and returns whether it did; `out` has room
+// for sixteen bytes.
+bool write_sixteen_ascii(const ScreenCell* cells, char* out) {
+  SixteenBytes first;
+  SixteenBytes second;
+  std::memcpy(&first, cells, sizeof first);
+  std::memcpy(&second, cells + 8, sizeof second);
+  const SixteenBytes characters = __builtin_shufflevector(first, second, 0, 2, 4, 6, 8, 10, 12, 14,
+                                                          16, 18, 20, 22, 24, 26, 28, 30);
+  constexpr std::uint8_t kFirstPrintable = 32;
+  constexpr std::uint8_t kPrintableCount = 127 - 32;
+  const SixteenBytes other = (characters - kFirstPrintable) >= kPrintableCount;
+  std::uint64_t halves[2];
+  std::memcpy(halves, &other, sizeof halves);
+  if ((halves[0] | halves[1]) != 0) return false;
+  std::memcpy(out, &characters, sizeof characters);
+  return true;
+}
+
 // Writes the glyphs of `count` cells to `out` and returns the bytes written;
 // `out` has room for three bytes a cell and one more (each glyph is copied
 // as four bytes).
 int write_glyphs(const ScreenCell* cells, int count, char* out) {
   const std::array<Utf8Glyph, 256>& glyphs = utf8_glyphs();
   char* end = out;
-  for (int i = 0; i < count; ++i) {
-    const Utf8Glyph& glyph = glyphs[cells[i].character];
-    std::memcpy(end, glyph.bytes, sizeof glyph.bytes);
-    end += glyph.length;
+  int i = 0;
+  while (i < count) {
+    // Sixteen printable ASCII cells at once; else the sixteen one by one.
+    if (count - i >= 16 && write_sixteen_ascii(cells + i, end)) {
+      end += 16;
+      i += 16;
+      continue;
+    }
+    for (const int stop = count - i >= 16 ? i + 16 : count; i < stop; ++i) {
+      const Utf8Glyph& glyph = glyphs[cells[i].character];
+      std::memcpy(end, glyph.bytes, sizeof glyph.bytes);
+      end += glyph.length;
+    }
   }
   return static_cast<int>(end - out);
 }
@@ -83,8 +118,8 @@ void join_rows() {
   made_page.size = static_cast<std::size_t>(end - made_page.text);
 }
 
-// Brings the made page up to the screen: the text of every row whose cells
-// changed made anew, and the page joined again.
+// Brings the made page up to the screen: the cells and the text of every
+// row whose cells changed made anew, and the page joined again.
 void make_page(const TextScreen& screen) {
   const TextScreen::Cells& cells = screen.cells();
   if (made_page.made && std::memcmp(&made_page.cells, &cells, sizeof cells) == 0) return;
@@ -93,10 +128,10 @@ void make_page(const TextScreen& screen) {
     if (made_page.made && std::memcmp(made_page.cells[row].data(), shown, sizeof cells[row]) == 0) {
       continue;
     }
+    std::memcpy(static_cast<void*>(made_page.cells[row].data()), shown, sizeof cells[row]);
     RowText& text = made_page.rows[row];
     text.length = write_row_text(shown, text.bytes);
   }
-  std::memcpy(static_cast<void*>(&made_page.cells), &cells, sizeof cells);
   made_page.made = true;
   join_rows();
 }

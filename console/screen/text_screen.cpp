@@ -207,6 +207,16 @@ void TextScreen::clear_screen() {
   ++clear_count_;
 }
 
+void TextScreen::copy_cells(const TextScreen& page, int row, int first_column, int last_column) {
+  assert(is_on_screen(row, first_column) && is_on_screen(row, last_column));
+  assert(first_column <= last_column);
+  const auto& from = page.cells_[row - 1];
+  std::copy(from.begin() + (first_column - 1), from.begin() + last_column,
+            cells_[row - 1].begin() + (first_column - 1));
+  // The row may hold other than blanks now where the page's row may.
+  written_rows_ |= page.written_rows_ & (std::uint32_t{1} << (row - 1));
+}
+
 void TextScreen::print_text(ScreenText text) {
   if (text.empty()) return;
   if (item_overflows_row(cursor_column_, text.size())) new_line();

@@ -49,6 +49,12 @@ class TextScreen {
   // Blanks all 2000 cells and puts the output position at row 1, column 1.
   void clear_screen();
 
+  // Makes the cells of `row` from `first_column` to `last_column` the same
+  // as those cells of `page`; the output position and the cursor mark stay.
+  // Text printed once on a screen of its own is so put on this one as
+  // printing it again would put it.
+  void copy_cells(const TextScreen& page, int row, int first_column, int last_column);
+
   // Moves the output position; an omitted value keeps the current one.
   // Returns false and changes nothing when the row (tested first) or the
   // column is out of range. Defined below, so that a call with fixed values

@@ -20,6 +20,13 @@ void record_signal(int signal_number) {
 }
 
 SignalSet take_recorded_signals() {
+  // Nearly always nothing has arrived: a load tells so far more cheaply
+  // than an exchange, which locks the bus. A signal recorded after the load
+  // is taken at the next call, as one recorded after the exchange would be.
+  if (arrived[0].load(std::memory_order_acquire) == 0 &&
+      arrived[1].load(std::memory_order_acquire) == 0) {
+    return SignalSet();
+  }
   return SignalSet(arrived[0].exchange(0), arrived[1].exchange(0));
 }
 

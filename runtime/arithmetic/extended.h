@@ -17,9 +17,8 @@
 #endif
 #endif
 
-#if BOBTALE_SOFTWARE_EXTENDED
 #include "runtime/arithmetic/software_extended.h"
-#else
+#if !BOBTALE_SOFTWARE_EXTENDED
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -33,6 +32,26 @@ inline constexpr unsigned kInvalidFlag = 0x01;
 inline constexpr unsigned kDivideByZeroFlag = 0x04;
 inline constexpr unsigned kOverflowFlag = 0x08;
 inline constexpr unsigned kFaultFlags = kInvalidFlag | kDivideByZeroFlag | kOverflowFlag;
+
+// x rounded to the nearest integer, ties to even, as a 64-bit integer, for
+// a finite x whose nearest integer is of the 64-bit range: read from the
+// significand, as the x87 unit's integer store rounds in the arithmetic mode.
+// Declared in every build, so that the two forms can be compared where the
+// program has the x87 one.
+inline std::int64_t nearest_integer(SoftwareExtended x) {
+  const int power = (x.sign_exponent() & 0x7FFF) - 16383;  // |x| = significand * 2^(power - 63)
+  if (power < -1) return 0;                                // |x| below 1/2, zeros and subnormals
+  if (power > 62) return INT64_MIN;  // beyond the range: the x87 unit's integer indefinite
+  const int shift = 63 - power;      // 1 to 64: the bits below the point
+  const std::uint64_t significand = x.significand();
+  std::uint64_t magnitude = shift == 64 ? 0 : significand >> shift;
+  const std::uint64_t rest = significand << (64 - shift);  // the bits below the point, at the top
+  const std::uint64_t half = std::uint64_t{1} << 63;
+  if (rest > half || (rest == half && (magnitude & 1) != 0)) ++magnitude;
+  const bool negative = (x.sign_exponent() & 0x8000u) != 0;
+  return negative ? static_cast<std::int64_t>(~magnitude + 1)
+                  : static_cast<std::int64_t>(magnitude);
+}
 
 #if BOBTALE_SOFTWARE_EXTENDED
 
@@ -89,6 +108,17 @@ constexpr Extended exact_extended(std::uint64_t significand, int exponent) {
 inline Extended round_to_whole(Extended x) {
   asm("frndint" : "+t"(x));
   return x;
+}
+
+// x rounded to the nearest integer in the arithmetic mode (ties to even),
+// as a 64-bit integer, for a finite x whose nearest integer is of the
+// 64-bit range. The unit's integer store rounds in the current mode: a C
+// cast truncates, and for it the compiler switches the rounding mode in the
+// control word around the store, on which some processors stall.
+inline std::int64_t nearest_integer(Extended x) {
+  std::int64_t n;
+  asm("fistpll %0" : "=m"(n) : "t"(x) : "st");
+  return n;
 }
 
 // x * 2^n rounded once (FSCALE: the unit's own scaling, so that nothing of

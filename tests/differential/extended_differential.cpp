@@ -327,6 +327,37 @@ Bits narrow_bits(Narrow x) {
 
 Bits integer_bits(long long x) { return Bits{static_cast<std::uint64_t>(x), 0}; }
 
+// The integer of the number text, nearest_integer, on the values of its
+// range: zeros, subnormals and normal values whose nearest integer is of the
+// 64-bit range (half of them from 2^-2 to 2^64, where the ties are), and
+// the edges among them.
+Tally run_nearest_integer(long count) {
+  Tally tally{"nearest integer"};
+  constexpr int kBias = 16383;
+  const auto start = Clock::now();
+  for (long i = 0; i < count; ++i) {
+    Fields a = i % 2 == 0 ? value_near(kBias + 31, 33) : operand(kBias);
+    const int biased = a.sign_exponent & 0x7FFF;
+    const bool canonical = biased == 0 ? (a.significand >> 63) == 0 : (a.significand >> 63) != 0;
+    // Beyond the range: from 2^63 - 1/2 up (the tie goes to 2^63) and below -2^63.
+    const bool beyond =
+        biased > kBias + 62 || (biased == kBias + 62 && (a.sign_exponent & 0x8000) == 0 &&
+                                a.significand == ~std::uint64_t{0});
+    if (!canonical || beyond) continue;
+    const long double ha = hardware_value(a);
+    const Outcome h = on_hardware([&] {
+      volatile long double x = ha;
+      volatile long long n = runtime::nearest_integer(static_cast<long double>(x));
+      return integer_bits(n);
+    });
+    const Outcome s =
+        on_software([&] { return integer_bits(runtime::nearest_integer(software_value(a))); });
+    compare(tally, h, s, [&] { return hex(a); });
+  }
+  tally.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return tally;
+}
+
 // The n of a * 2^n, drawn from the operand's bits: mostly from -64 to 64,
 // now and then from -16500 to 16500.
 int shift_of(Fields a) {
@@ -511,6 +542,7 @@ int main(int argc, char** argv) {
         return integer_bits(i);
       },
       [](SE a) { return integer_bits(static_cast<long long>(a)); }));
+  tallies.push_back(run_nearest_integer(count));
   tallies.push_back(run_load<float, std::uint32_t>("load float", count));
   tallies.push_back(run_load<double, std::uint64_t>("load double", count));
   tallies.push_back(run_limits());

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 
 #include "console/screen/text_screen.h"
@@ -188,6 +190,61 @@ TEST_F(ArithmeticTest, RoundToIntegerTiesToEven) {
     EXPECT_EQ(runtime::round_to_integer(row.value), row.whole);
   }
   EXPECT_TRUE(runtime::sign_bit(runtime::round_to_integer(-0.25L)));
+  EXPECT_EQ(runtime::error_state().pending_error, 0);
+}
+
+// Returns the value and fields of x as text, for a failure's message.
+std::string fields_text(Extended x) {
+  std::ostringstream text;
+  test_support::print_extended(text, x);
+  return text.str();
+}
+
+// The integer of the number text: to nearest, ties to even, over the whole
+// 64-bit range, against MPFR's rounding of the same values.
+TEST_F(ArithmeticTest, NearestIntegerTiesToEvenOverTheIntegerRange) {
+  test_support::MpfrNumber reference(test_support::kExtendedBits);
+  const auto expected = [&](Extended value) {
+    test_support::set_from_extended(reference, value);
+    mpfr_rint(reference, reference, MPFR_RNDN);
+    return static_cast<std::int64_t>(mpfr_get_sj(reference, MPFR_RNDN));
+  };
+  struct Row {
+    Extended value;
+    std::int64_t whole;
+  };
+  const Row rows[] = {{0, 0},
+                      {-0.0L, 0},
+                      {0.5L, 0},
+                      {-0.5L, 0},
+                      {extended_of_text("0.50000000000000000005"), 1},
+                      {extended_of_text("0.49999999999999999995"), 0},
+                      {1.5L, 2},
+                      {2.5L, 2},
+                      {-2.5L, -2},
+                      {-3.5L, -4},
+                      {std::numeric_limits<Extended>::denorm_min(), 0},
+                      {std::numeric_limits<Extended>::min(), 0},
+                      {extended_of_text("9999999999999999.5"), 10000000000000000},
+                      {extended_of_text("0x4000000000000000.8"), INT64_C(0x4000000000000000)},
+                      {extended_of_text("0x4000000000000001.8"), INT64_C(0x4000000000000002)},
+                      {extended_of_text("0x7FFFFFFFFFFFFFFF"), INT64_MAX},
+                      {extended_of_text("-0x8000000000000000"), INT64_MIN}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(fields_text(row.value));
+    EXPECT_EQ(runtime::nearest_integer(row.value), row.whole);
+    EXPECT_EQ(expected(row.value), row.whole);  // the table is MPFR's too
+  }
+  // Random significands at every exponent from 2^-2 to 2^62, of both signs.
+  std::mt19937_64 random(64);
+  for (int power = -2; power <= 62; ++power) {
+    for (int i = 0; i < 2000; ++i) {
+      const std::uint64_t significand = random() | (std::uint64_t{1} << 63);
+      Extended value = runtime::scale_by_two(static_cast<Extended>(significand), power - 63);
+      if ((i & 1) != 0) value = -value;
+      ASSERT_EQ(runtime::nearest_integer(value), expected(value)) << fields_text(value);
+    }
+  }
   EXPECT_EQ(runtime::error_state().pending_error, 0);
 }
 

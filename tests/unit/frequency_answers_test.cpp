@@ -259,31 +259,22 @@ TEST(TableLine, ShowsTheLengthsOfThePageOverTheWholeRange) {
   RecordProperty("rounded_digits", tally.rounded_digits);
 }
 
-// A length written from its whole centimetres is the page's own text of its
-// metres, for every length below 10^5 cm and a spread of those up to 2^24.
-TEST(TableLine, ALengthWrittenFromItsCentimetresIsThePagesText) {
+// The text of a length is that of its extended quotient: written from the
+// whole centimetres where they are a whole number below 2^24 (every one of
+// them is checked against format_number in the number display's tests), and
+// the quotient's own elsewhere.
+TEST(ShownLengthText, IsTheTextOfTheQuotientOfEveryLength) {
   test_support::ErrorTrap trap;
-  int direct = 0;
-  for (std::uint32_t centimetres = 0; centimetres < (1u << 24);
-       centimetres += centimetres < 100000 ? 1 : 97) {
-    const auto length = static_cast<runtime::Single>(centimetres);
-    std::string text;
-    if (!append_length_directly(length, text)) {
-      EXPECT_TRUE(centimetres > 0 && centimetres < 10) << centimetres;
-      continue;
-    }
-    ++direct;
-    std::string shown(number_text(shown_metres(length), 0).view());
-    shown.erase(0, 1);  // the sign position
-    shown.pop_back();   // the trailing blank
-    ASSERT_EQ(text, shown) << centimetres << " cm";
+  std::vector<runtime::Single> lengths = {
+      0.0F,        -0.0F,       1.0F,        7.0F,  9.0F,  10.0F, 99.0F, 100.0F,
+      16777215.0F, 16777216.0F, 16777218.0F, 1e30F, 12.5F, 0.5F,  -1.0F, 3e38F};
+  std::mt19937 random(24);
+  for (int i = 0; i < 100000; ++i) {
+    lengths.push_back(static_cast<runtime::Single>(random() % (1u << 24)));
   }
-  EXPECT_GT(direct, 200000);
-  // Beyond the whole numbers below 2^24, and below zero, the page's own way.
-  for (const runtime::Single other : {16777216.0F, 1e30F, -1.0F, 12.5F}) {
-    std::string text;
-    EXPECT_FALSE(append_length_directly(other, text)) << other;
-    EXPECT_EQ(text, "");
+  for (const runtime::Single length : lengths) {
+    ASSERT_EQ(shown_length_text(length, 0).view(), number_text(shown_metres(length), 0).view())
+        << length << " cm";
   }
 }
 

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/checked_printing.h"
 #include "console/screen/text_screen.h"
@@ -221,6 +223,30 @@ TEST_F(NumberDisplayTest, NotFiniteRaisesErrorSixAtTheGivenLocation) {
     EXPECT_EQ(screen.cursor_row(), 5);
     EXPECT_EQ(screen.cursor_column(), 10);
     EXPECT_EQ(screen.cell(5, 10).character, console::kBlank);
+  }
+}
+
+// The hundredths written from the whole number are the text of the extended
+// quotient, for every whole number of their range: the worked forms first,
+// then each of the 2^24 against format_number.
+TEST_F(NumberDisplayTest, HundredthsAreTheTextOfTheQuotientOverTheirWholeRange) {
+  const std::pair<std::uint32_t, const char*> worked[] = {
+      {0, " 0 "},          {1, " 1E-002 "},
+      {7, " 7E-002 "},     {9, " 9E-002 "},
+      {10, " .1 "},        {15, " .15 "},
+      {30, " .3 "},        {99, " .99 "},
+      {100, " 1 "},        {515, " 5.15 "},
+      {4071, " 40.71 "},   {7310, " 73.1 "},
+      {16285, " 162.85 "}, {16777215, " 167772.15 "}};
+  for (const auto& [n, text] : worked) {
+    EXPECT_EQ(console::format_hundredths(n).view(), std::string_view(text)) << n;
+  }
+  for (std::uint32_t n = 0; n < console::kHundredthsLimit; ++n) {
+    const console::NumberText written = console::format_hundredths(n);
+    const console::NumberText quotient = console::format_number(static_cast<Extended>(n) / 100);
+    if (written.view() != quotient.view()) {
+      ASSERT_EQ(written.view(), quotient.view()) << n << " hundredths";
+    }
   }
 }
 

@@ -129,6 +129,34 @@ TEST_F(TextScreenTest, ClearBlanksAllCellsAndHomesCursor) {
   EXPECT_EQ(screen.clear_count(), clears + 1);
 }
 
+// Cells copied from a page are the page's, and only those: the rest of the
+// row, the other rows, the output position and the cursor mark stay; and a
+// screen cleared afterwards blanks them too, on a row that was blank.
+TEST_F(TextScreenTest, CopiedCellsAreThePagesOnlyAndAreClearedWithTheScreen) {
+  TextScreen page;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    ASSERT_TRUE(page.locate_cursor(row, 1));
+    page.write_text(letters(row == kScreenRows ? kScreenColumns - 1 : kScreenColumns));
+  }
+  screen.clear_screen();
+  move_to(20, 7);
+  screen.set_cursor_visible(true);
+  screen.copy_cells(page, 4, 11, 15);
+  screen.copy_cells(page, 25, 1, 79);
+  EXPECT_EQ(row_text(screen, 4), padded(std::string(10, ' ') + "KLMNO"));
+  EXPECT_EQ(row_text(screen, 25), letters(kScreenColumns - 1) + " ");
+  for (int row = 1; row < kScreenRows; ++row) {
+    if (row != 4) {
+      EXPECT_EQ(row_text(screen, row), blank_row()) << row;
+    }
+  }
+  expect_cursor(20, 7);
+  EXPECT_TRUE(screen.is_cursor_visible());
+  expect_text_colours();
+  screen.clear_screen();
+  for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(row_text(screen, row), blank_row()) << row;
+}
+
 TEST_F(TextScreenTest, CursorVisibilityIsAFlagOnly) {
   move_to(7, 9);
   screen.set_cursor_visible(true);
