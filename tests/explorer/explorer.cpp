@@ -78,9 +78,12 @@ using test_support::ExitStatus;
 using test_support::PtySession;
 using test_support::ScreenRows;
 
-// The seeds CI runs: among them schedules that meet a key left unfinished
-// by a signal, and a SIGCONT with the keys from a pipe and the pages drawn.
-constexpr std::uint64_t kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+// The seeds CI runs. Among them schedules that meet a key left unfinished
+// by a signal (44, 52, 59, 72: Esc or a lead byte, then a signal within the
+// key's deadline), and a SIGCONT with the keys from a pipe and the pages
+// drawn (7, 9); the others pass through stalls, hang-ups, resizes, stops
+// and the ends of every form.
+constexpr std::uint64_t kFixedSeeds[] = {1, 5, 7, 9, 12, 27, 33, 37, 44, 52, 59, 72};
 
 // How long an ending signal may take to end the program.
 constexpr auto kEndingSignalBound = 1000ms;
@@ -90,6 +93,9 @@ constexpr auto kRestBound = 2000ms;
 constexpr std::int64_t kIdleCpuBudgetUs = 5000;
 // Longer than the key reader's deadline for a lone Esc (about 50 ms).
 constexpr auto kKeySettles = 150ms;
+// What fills the output's pipe before the program starts: as much as a
+// pipe holds.
+constexpr int kPipeFiller = 65536;
 // How many frequencies the argument form is given: more pages than a pipe
 // holds, so that a stalled reader blocks it.
 constexpr int kArgumentFrequencies = 60;
@@ -240,7 +246,9 @@ std::string describe(const std::vector<Step>& steps) {
 // with every standard library.
 class Random {
  public:
-  explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+  // The seed scaled by a factor other than the step, so that no two seeds
+  // give shifted copies of one sequence.
+  explicit Random(std::uint64_t seed) : state_(seed * 0xD1B54A32D192ED03ULL + 1) {}
   std::uint64_t next() {
     // splitmix64
     std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
@@ -624,18 +632,12 @@ bool Run::start() {
   if (form_ == Form::kArguments) command += " </dev/null";
   if (output_to_pipe(form_)) {
     if (mkfifo(out.c_str(), 0600) != 0) return false;
-    out_fd_ = open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int fill = open(out.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (out_fd_ < 0 || fill < 0) return false;
     // The pipe full before the program starts, so that a reader that stalls
-    // makes the program's first write wait.
-    const int capacity = fcntl(fill, F_GETPIPE_SZ);
-    const std::string zeros(static_cast<std::size_t>(std::max(capacity, 0)), '\0');
-    const ssize_t written = write(fill, zeros.data(), zeros.size());
-    close(fill);
-    if (written < 0) return false;
-    filler_left_ = static_cast<std::size_t>(written);
-    command += " >\"$3\"";
+    // makes the program's first write wait. The reader is opened after the
+    // session starts: its leader would hold a copy for good.
+    command = "exec 3>\"$3\"; head -c " + std::to_string(kPipeFiller) + " /dev/zero >&3; " +
+              command + " >&3 3>&-";
+    filler_left_ = kPipeFiller;
   }
   command += " 2>\"$4\"";
   if (form_ == Form::kDumb) command = "export TERM=dumb; " + command;
@@ -645,6 +647,10 @@ bool Run::start() {
   session_ = std::make_unique<PtySession>(
       std::vector<std::string>{"/bin/sh", "-c", command, "sh", binary_, in, out, err});
   pid_ = session_->pid();
+  if (output_to_pipe(form_)) {
+    out_fd_ = open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (out_fd_ < 0) return false;
+  }
   if (keys_from_pipe(form_) || form_ == Form::kTable) {
     const auto end = Clock::now() + 5s;
     while ((keys_fd_ = open(in.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
@@ -894,6 +900,9 @@ void Run::step(const Step& step) {
       if (step.kind == StepKind::kKeyThenSignal && model_.ended && alive()) {
         session_->send_signal(step.signal);
         model_.statuses.insert(128 + step.signal);
+        model_.ending_signal = step.signal;
+        model_.signal_at = Clock::now();
+        if (terminal_stalled_ || peer_ != Peer::kFast) model_.page_known = false;
       }
       return;
     }
@@ -905,6 +914,9 @@ void Run::step(const Step& step) {
       if (!alive()) return;
       session_->send_signal(step.signal);
       if (ending) {
+        // An output that does not take the page at once may keep only part
+        // of it: the end writes only what it takes without waiting.
+        if (terminal_stalled_ || peer_ != Peer::kFast) model_.page_known = false;
         model_.ended = true;
         model_.statuses = {128 + step.signal};
         model_.ending_signal = step.signal;
@@ -943,13 +955,14 @@ void Run::step(const Step& step) {
         out_fd_ = -1;
         model_.page_known = false;
       }
-      if (form_ == Form::kArguments && (peer_ == Peer::kFast || peer_ == Peer::kSlow)) {
-        // Flowing again, it writes its pages to the end.
+      if (form_ == Form::kArguments && peer_ != Peer::kStalled) {
+        // Flowing again, it writes its pages to the end; its reader gone, it
+        // ends at its next write.
         const auto end = Clock::now() + 5s;
         while (alive() && Clock::now() < end) pause(5ms);
         if (!model_.ended) {
           model_.ended = true;
-          model_.statuses = {0};
+          model_.statuses = {peer_ == Peer::kHungUp ? 141 : 0};
         }
       }
       return;
@@ -991,7 +1004,7 @@ void Run::step(const Step& step) {
 void Run::finish() {
   if (model_.ended) return;
   if (form_ == Form::kArguments) {
-    peer_ = Peer::kFast;
+    if (peer_ != Peer::kHungUp) peer_ = Peer::kFast;
     model_.statuses = {0};
   } else if (form_ == Form::kTable) {
     rest();
@@ -1101,7 +1114,9 @@ void Run::check_end(const ExitStatus& status) {
     want = test_support::plain_text(head);
     want.pop_back();  // no blank line after them: the prompt follows
     const std::size_t at = text.rfind(want);
-    if (at == std::string::npos || text.find("The BOBTALE CURTAIN", at) != std::string::npos) {
+    // and no page after them (each page's first rows name the antenna).
+    if (at == std::string::npos ||
+        text.find("The BOBTALE CURTAIN", at + want.size()) != std::string::npos) {
       fail("the last page is not at the end of the output: '" + tail_of(text) + "'");
     }
     return;
@@ -1120,6 +1135,12 @@ std::string Run::go(const std::vector<Step>& steps) {
     step(s);
     ++current_step_;
     if (!model_.ended && !alive()) {
+      // Its output's reader gone, its next write ends it (141).
+      if (peer_ == Peer::kHungUp) {
+        model_.ended = true;
+        model_.statuses = {141};
+        break;
+      }
       fail("the program ended on its own after: " + describe(s));
       break;
     }
@@ -1147,6 +1168,8 @@ std::string Run::go(const std::vector<Step>& steps) {
     fail("the program did not end (state " + std::string(1, process_state(pid_)) + ")");
     return failure_;
   }
+  // What the program wrote, read to its end.
+  if (peer_ != Peer::kHungUp) peer_ = Peer::kFast;
   pause(5ms);
   service_output();
   if (!failure_.empty()) return failure_;
@@ -1226,6 +1249,9 @@ std::vector<Step> shrink(Form form, std::vector<Step> steps, std::size_t failed_
   return steps;
 }
 
+// When the explorer started, for the times of a verbose run.
+const Clock::time_point explorer_start = Clock::now();
+
 // Runs a seed's schedule in each form; returns the report of its failures.
 std::string explore(std::uint64_t seed, const std::vector<Form>& forms, const std::string& binary,
                     const std::string& scratch, const References& refs, bool verbose) {
@@ -1241,9 +1267,12 @@ std::string explore(std::uint64_t seed, const std::vector<Form>& forms, const st
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
     if (verbose) {
-      std::fprintf(stderr, "seed %llu %s: %s (%lld ms)\n", static_cast<unsigned long long>(seed),
-                   form_name(form), failure.empty() ? "ok" : "FAILED",
-                   static_cast<long long>(took));
+      const auto since =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - explorer_start);
+      std::fprintf(stderr, "[%.1f s] seed %llu %s: %s (%lld ms)\n",
+                   static_cast<double>(since.count()) / 1000.0,
+                   static_cast<unsigned long long>(seed), form_name(form),
+                   failure.empty() ? "ok" : "FAILED", static_cast<long long>(took));
     }
     if (failure.empty()) continue;
     const std::vector<Step> shortest = shrink(form, steps, failed_at, binary, scratch, refs);
