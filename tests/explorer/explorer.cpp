@@ -45,6 +45,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -391,10 +392,16 @@ Step noise_other(Random& random) {
   return step;
 }
 
-Step ending_signal(Random& random, bool at_once) {
+// The signals of a crash, sent from outside: the program ends by them
+// itself, after its hand-back.
+const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+Step ending_signal(Random& random, Random& crashes, bool at_once) {
   Step step;
   step.kind = StepKind::kSignal;
   step.signal = random.pick(kEndingSignals);
+  // One in five a crash signal instead, drawn from a stream of its own.
+  if (crashes.chance(20)) step.signal = crashes.pick(kCrashSignals);
   step.at_once = at_once;
   return step;
 }
@@ -404,6 +411,7 @@ Step ending_signal(Random& random, bool at_once) {
 // negative frequency, the end of input, or an ending signal.
 std::vector<Step> schedule_of(std::uint64_t seed) {
   Random random(seed);
+  Random crashes(seed ^ 0x5DEECE66DULL);
   std::vector<Step> steps;
   const int passes = 1 + random.below(3);
   for (int pass = 0; pass < passes; ++pass) {
@@ -414,7 +422,7 @@ std::vector<Step> schedule_of(std::uint64_t seed) {
         // An unfinished key met at once by a signal, mostly.
         if (!steps.back().settle && random.chance(75)) {
           if (random.chance(35)) {
-            steps.push_back(ending_signal(random, true));
+            steps.push_back(ending_signal(random, crashes, true));
             return steps;
           }
           Step signal;
@@ -428,7 +436,7 @@ std::vector<Step> schedule_of(std::uint64_t seed) {
       }
     }
     if (random.chance(8)) {
-      steps.push_back(ending_signal(random, false));
+      steps.push_back(ending_signal(random, crashes, false));
       return steps;
     }
     Step frequency;
@@ -441,7 +449,7 @@ std::vector<Step> schedule_of(std::uint64_t seed) {
     const int result_noise = random.below(3);
     for (int i = 0; i < result_noise; ++i) steps.push_back(noise_other(random));
     if (random.chance(8)) {
-      steps.push_back(ending_signal(random, false));
+      steps.push_back(ending_signal(random, crashes, false));
       return steps;
     }
     if (pass + 1 < passes) {
@@ -1342,6 +1350,9 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(first + static_cast<std::uint64_t>(count) - 1));
     std::fflush(stdout);
   }
+  // No core files from the crash signals.
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   char scratch_dir[] = "/tmp/bobtale-explorer-XXXXXX";
   if (mkdtemp(scratch_dir) == nullptr) return 2;
   const References refs = references(binary);
