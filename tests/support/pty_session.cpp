@@ -73,16 +73,14 @@ int on_set_property(VTermProp prop, VTermValue* value, void* user) {
 // Answers to the program's queries are dropped: the terminal says nothing back.
 void discard_output(const char*, size_t, void*) {}
 
-const VTermScreenCallbacks kScreenCallbacks = {
-    nullptr,          // damage
-    nullptr,          // moverect
-    on_move_cursor,   // movecursor
-    on_set_property,  // settermprop
-    nullptr,          // bell
-    nullptr,          // resize
-    nullptr,          // sb_pushline
-    nullptr,          // sb_popline
-};
+// Only the cursor and the properties are followed; every other callback
+// (libvterm's versions differ in how many there are) stays empty.
+const VTermScreenCallbacks kScreenCallbacks = [] {
+  VTermScreenCallbacks callbacks{};
+  callbacks.movecursor = on_move_cursor;
+  callbacks.settermprop = on_set_property;
+  return callbacks;
+}();
 
 // Puts the child's signal handling back to the defaults a shell gives its commands.
 void reset_child_signals() {
