@@ -1,7 +1,7 @@
 // The record the signal handlers write: what is recorded is taken once,
 // in the layout of SignalSet, for every signal number the set holds.
 
-#include "console/signal_record.h"
+#include "console/system/signal_record.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
