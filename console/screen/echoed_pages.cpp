@@ -56,7 +56,9 @@ EchoedPages::EchoedPages(Terminal& terminal, Erasing erasing)
 bool EchoedPages::shared() const { return terminal_.echo_fd() == terminal_.output_fd(); }
 
 WriteStatus EchoedPages::write_entry_rest(WriteRule rule) {
-  if (dead() || echo_failed_) echo_pending_ = {};
+  // Pages that failed take the echo with them only on one stream: a
+  // terminal of its own still takes the entry's line end.
+  if ((dead() && shared()) || echo_failed_) echo_pending_ = {};
   if (echo_pending_.empty()) return WriteStatus::kWritten;
   const WriteStatus status = terminal_.write_echo(echo_pending_, rule);
   if (!failed(status)) return status;
@@ -171,10 +173,12 @@ WriteStatus EchoedPages::hand_back(const TextScreen& screen, EndWrite how) {
     return note(pages_.hand_back(screen, how));
   }
   // The pages first, whatever the entry's terminal does; then the entry's
-  // line ends, so that what follows there starts on a line of its own.
+  // line ends, so that what follows there starts on a line of its own,
+  // whatever became of the pages (a reader that went away ends the program
+  // with its status, but the keys' terminal is still the user's).
   WriteStatus status = WriteStatus::kWritten;
   if (!dead()) status = note(pages_.hand_back(screen, how));
-  if (failed(status) || echo_failed_) return status;
+  if (echo_failed_) return status;
   // A terminal that takes nothing is not waited for at an ending signal.
   const WriteStatus echo = end_entry_line(rule);
   if (status != WriteStatus::kWritten) return status;

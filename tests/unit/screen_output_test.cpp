@@ -449,5 +449,27 @@ TEST(EchoedPages, AFailedEchoIsToldAndLosesNoPage) {
   }
 }
 
+TEST(EchoedPages, APagesOutputThatFailsStillEndsTheEntryLine) {
+  struct Case {
+    const char* name;
+    int error;
+    WriteStatus status;
+  };
+  const Case cases[] = {
+      {"a reader that went away", EPIPE, WriteStatus::kBrokenPipe},
+      {"a full disk", ENOSPC, WriteStatus::kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntryPages e;
+    e.type("-1");
+    ASSERT_EQ(e.echoed.flush(e.f.screen), WriteStatus::kWritten);
+    const std::size_t before = e.shown().size();
+    e.f.calls.fd_write_error[FakeSystemCalls::kOutput] = c.error;
+    EXPECT_EQ(e.echoed.hand_back(e.f.screen, EndWrite::kWhole), c.status);
+    EXPECT_EQ(e.shown().substr(before), "\n");  // the shell's prompt on a line of its own
+  }
+}
+
 }  // namespace
 }  // namespace console
