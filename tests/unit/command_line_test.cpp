@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/command_answers.h"
+#include "runtime/command_texts.h"
 #include "runtime/version.h"
 #include "tests/support/case_names.h"
 #include "tests/unit/fake_system_calls.h"
