@@ -14,6 +14,7 @@
 
 #include "app/feet_length.h"
 #include "app/frequency_answers.h"
+#include "console/numbers/number_syntax.h"
 #include "console/screen/text_screen.h"
 #include "console/system/held_output.h"
 #include "console/system/standard_error.h"
@@ -58,8 +59,10 @@ class ScriptErrorEnd {
   ScriptErrorEnd& operator=(const ScriptErrorEnd&) = delete;
 };
 
+// Whether a table line, its line end taken off, holds nothing but the
+// blanks that may stand around a frequency.
 bool is_line_blank(std::string_view line) {
-  return line.find_first_not_of(" \t") == std::string_view::npos;
+  return std::all_of(line.begin(), line.end(), console::is_entry_blank);
 }
 
 // One run of a script form: standard output with the answers held for it
