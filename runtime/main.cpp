@@ -1,7 +1,9 @@
 #include "console/system/system_calls.h"
+#include "runtime/command_answers.h"
 #include "runtime/command_line.h"
 #include "runtime/program.h"
 #include "runtime/script_forms.h"
+#include "runtime/start_up_checks.h"
 
 int main(int argc, char** argv) {
   // Without arguments the calculator's own start-up checks the memory.

@@ -14,12 +14,14 @@
 
 #include "app/feet_length.h"
 #include "app/frequency_answers.h"
+#include "console/numbers/number_syntax.h"
 #include "console/screen/text_screen.h"
 #include "console/system/held_output.h"
 #include "console/system/standard_error.h"
 #include "console/system/standard_streams.h"
 #include "console/system/whole_write.h"
 #include "runtime/arithmetic/run_time_error.h"
+#include "runtime/command_answers.h"
 #include "runtime/decisions/end_decision.h"
 #include "runtime/decisions/error_report.h"
 #include "runtime/decisions/exit_status.h"
@@ -29,26 +31,17 @@
 namespace runtime {
 namespace {
 
-// Ends a script form as the end table decides for `cause` (for a failed
-// write, one that ended with `write`): `line` on standard error when the end
-// tells its failure. Returns the status.
-int end_form(console::SystemCalls& calls, EndCause cause, std::string_view line,
-             console::WriteStatus write = console::WriteStatus::kWritten) {
+// Ends a script form as the end table decides for `cause`: `line` on
+// standard error when the end tells its failure. Returns the status. A
+// failed write ends the form by exit_status_after_write.
+int end_form(console::SystemCalls& calls, EndCause cause, std::string_view line) {
   EndInput input;
   input.cause = cause;
   input.form = EndForm::kScript;
-  input.write = write;
   input.output = console::OutputState{console::OutputForm::kPlain, false, false};
   const EndDecision decision = decide_end(input);
   if (decision.tell_failure) console::write_to_standard_error(calls, line);
   return decision.status;
-}
-
-// The status of a write of standard output that ended with `status` (errno
-// `error`): 0 when written, else the end of the form.
-int status_of_write(console::SystemCalls& calls, console::WriteStatus status, int error) {
-  if (status == console::WriteStatus::kWritten) return kExitNormal;
-  return end_form(calls, EndCause::kWriteFailed, console::error_line("write", error), status);
 }
 
 // The arithmetic mode and the error end of a script form, for its run: a
@@ -66,8 +59,10 @@ class ScriptErrorEnd {
   ScriptErrorEnd& operator=(const ScriptErrorEnd&) = delete;
 };
 
+// Whether a table line, its line end taken off, holds nothing but the
+// blanks that may stand around a frequency.
 bool is_line_blank(std::string_view line) {
-  return line.find_first_not_of(" \t") == std::string_view::npos;
+  return std::all_of(line.begin(), line.end(), console::is_entry_blank);
 }
 
 // One run of a script form: standard output with the answers held for it
@@ -84,7 +79,7 @@ class ScriptRun {
   int write(std::string_view text) {
     int error = 0;
     const console::WriteStatus status = console::write_whole(calls_, STDOUT_FILENO, text, error);
-    return status_of_write(calls_, status, error);
+    return exit_status_after_write(calls_, status, error);
   }
 
   // Holds a whole answer, writing what is held first when the answer would
@@ -113,7 +108,7 @@ class ScriptRun {
       held_.clear();
     }
     line_ends_.clear();
-    return status_of_write(calls_, status, error);
+    return exit_status_after_write(calls_, status, error);
   }
 
   // Computes and holds the answer to one frequency: its table line or its

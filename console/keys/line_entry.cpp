@@ -16,8 +16,6 @@ constexpr char kEraseOneCharacter[] = {29, ' ', 29};
 
 bool is_printable(std::uint8_t character) { return character >= 32 && character <= 126; }
 
-bool is_entry_blank(char byte) { return byte == ' ' || byte == '\t' || byte == '\n'; }
-
 // Removes the last character of the line and erases it on the screen.
 void erase_last_character(TextScreen& screen, EntryLine& line) {
   --line.length;

@@ -139,13 +139,6 @@ ParsedNumber parse_number_text(const char* text, std::size_t length) {
   return parse_decimal_form(text, length);
 }
 
-namespace {
-
-// The blanks that the entry skips before a number.
-bool is_entry_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-}  // namespace
-
 std::optional<WholeNumber> parse_whole_number_text(std::string_view text) {
   while (!text.empty() && is_entry_blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_entry_blank(text.back())) text.remove_suffix(1);

@@ -41,9 +41,9 @@ enum class ReadStatus {
 };
 
 // When a write stops short of its last byte: at which signals, or (within
-// the end's time) when that time is up.
+// the end's time) when that time is up. A write that no signal stops is
+// write_whole's (whole_write.h).
 enum class WriteRule {
-  kWhole,               // never: the write goes on through every signal
   kCutAtSignal,         // any signal that has arrived (or a wake of the self-pipe) stops it
                         // before its next byte
   kWholeUntilEnding,    // only an ending signal or SIGTSTP
@@ -161,9 +161,6 @@ class Terminal {
   // writes, EINTR and a full output, until all are written, the write
   // fails, or the rule stops it; `rest` keeps what is left to write.
   WriteStatus write_output(std::string_view& rest, WriteRule rule);
-  // The same under WriteRule::kCutAtSignal, for bytes whose rest is not
-  // kept.
-  WriteStatus write_output_cut_at_signal(std::string_view bytes);
   // The same as write_output to the entry's terminal (echo_fd); a failure
   // there is told the same way (errno in last_error, a hang-up as kHungUp).
   WriteStatus write_echo(std::string_view& rest, WriteRule rule);

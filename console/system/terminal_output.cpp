@@ -10,6 +10,7 @@
 
 #include "console/system/deadline.h"
 #include "console/system/terminal.h"
+#include "console/system/whole_write.h"
 
 namespace console {
 namespace {
@@ -43,7 +44,6 @@ void Terminal::limit_end_time(int ms) { end_time_ = Clock::now() + std::chrono::
 
 bool Terminal::stops_write(WriteRule rule, int fd) {
   switch (rule) {
-    case WriteRule::kWhole: return false;
     case WriteRule::kCutAtSignal: return has_events();
     case WriteRule::kWholeUntilEnding: {
       const SignalSet& pending = pending_signals();
@@ -58,17 +58,10 @@ bool Terminal::stops_write(WriteRule rule, int fd) {
 
 WriteStatus Terminal::write_failure(int error, int fd) {
   last_error_ = error;
-  if (error == EPIPE) return WriteStatus::kBrokenPipe;
-  // The entry's terminal is a terminal by its choice.
+  // The entry's terminal is a terminal by its choice. A signal that came
+  // with the failure (a hang-up's SIGHUP) stays pending: the end weighs it.
   const bool terminal = fd == echo_fd_ || output_is_terminal();
-  if (terminal && hung_up(fd)) return WriteStatus::kHungUp;
-  // A signal that came with the failure (a hang-up's SIGHUP) stays pending:
-  // the end weighs it.
-  return WriteStatus::kFailed;
-}
-
-WriteStatus Terminal::write_output_cut_at_signal(std::string_view bytes) {
-  return write_output(bytes, WriteRule::kCutAtSignal);
+  return status_of_failed_write(calls_, fd, error, terminal);
 }
 
 WriteStatus Terminal::write_output(std::string_view& rest, WriteRule rule) {
@@ -79,6 +72,10 @@ WriteStatus Terminal::write_echo(std::string_view& rest, WriteRule rule) {
   return write_to(echo_fd_, rest, rule);
 }
 
+// The terminal's write loop; write_whole_rest (whole_write.h) is the other,
+// for writes that no signal stops. This one waits for room before each
+// write, so that a signal that came while the output was full is weighed
+// before the rest goes, and within the end's time it writes in pieces.
 WriteStatus Terminal::write_to(int fd, std::string_view& rest, WriteRule rule) {
   while (!rest.empty()) {
     // A signal first, then room on the output: a signal that came while a

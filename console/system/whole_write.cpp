@@ -23,11 +23,16 @@ WriteStatus write_whole_rest(SystemCalls& calls, int fd, std::string_view& text,
       if (calls.poll(&output, 1, -1) >= 0 || errno == EINTR) continue;
     }
     error = count < 0 ? errno : EIO;  // a write that takes nothing has failed
-    if (error == EPIPE) return WriteStatus::kBrokenPipe;
-    // A terminal that has hung up says so to a poll.
-    return reports_hang_up(calls, fd) ? WriteStatus::kHungUp : WriteStatus::kFailed;
+    return status_of_failed_write(calls, fd, error);
   }
   return WriteStatus::kWritten;
+}
+
+WriteStatus status_of_failed_write(SystemCalls& calls, int fd, int error, bool may_be_terminal) {
+  if (error == EPIPE) return WriteStatus::kBrokenPipe;
+  // A terminal that has hung up says so to a poll.
+  return may_be_terminal && reports_hang_up(calls, fd) ? WriteStatus::kHungUp
+                                                       : WriteStatus::kFailed;
 }
 
 bool reports_hang_up(SystemCalls& calls, int fd) {

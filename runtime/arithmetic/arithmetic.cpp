@@ -28,20 +28,6 @@ constexpr unsigned kSseControl = 0x1F80;
 // The kinds of operation, for the classification of an invalid operation.
 enum class Operation { kDivision, kIntegerConversion, kOther };
 
-// Hands x through unchanged, but the compiler can neither see its value nor
-// move the operation that made it across this point: the operations are
-// neither folded nor moved past the reading of their flags.
-template <typename T>
-inline T opaque(T x) {
-#if BOBTALE_SOFTWARE_EXTENDED
-  // The software unit's operations are calls that set its flags.
-  return x;
-#else
-  asm volatile("" : "+m"(x) : : "memory");
-  return x;
-#endif
-}
-
 // Clears the fault flags so that the next test sees only the operation's own.
 // They are clear nearly always (a recorded fault clears them), and testing
 // them is far cheaper than clearing them, so they are cleared only when set.
@@ -94,28 +80,28 @@ void set_arithmetic_mode() {
 
 Extended divide(Extended a, Extended b) {
   clear_fault_flags();
-  const Extended quotient = opaque(opaque(a) / opaque(b));
+  const Extended quotient = pinned(pinned(a) / pinned(b));
   note_faults(Operation::kDivision);
   return quotient;
 }
 
 Extended multiply(Extended a, Extended b) {
   clear_fault_flags();
-  const Extended product = opaque(opaque(a) * opaque(b));
+  const Extended product = pinned(pinned(a) * pinned(b));
   note_faults(Operation::kOther);
   return product;
 }
 
 Extended round_to_integer(Extended x) {
   clear_fault_flags();
-  const Extended whole = opaque(round_to_whole(opaque(x)));
+  const Extended whole = pinned(round_to_whole(pinned(x)));
   note_faults(Operation::kOther);
   return whole;
 }
 
 Single store_single(Extended x) {
   clear_fault_flags();
-  const Single stored = opaque(static_cast<Single>(opaque(x)));
+  const Single stored = pinned_single(static_cast<Single>(pinned(x)));
   note_faults(Operation::kOther);
   return stored;
 }

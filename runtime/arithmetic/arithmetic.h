@@ -38,6 +38,27 @@ Extended round_to_integer(Extended x);
 // range (after rounding) as error 6. Underflow is no fault.
 Single store_single(Extended x);
 
+// Hands x through unchanged where it stands, the one barrier of the
+// operations: the compiler can neither see its value nor move the operation
+// that made it across this point, and (volatile) keeps it in order with the
+// reading and clearing of the fault flags. So no operation is folded, and
+// none is moved past a test of the flags. An Extended stays in the x87
+// unit's register; a Single is held in memory, so that the store that
+// rounds it has happened. The software form's operations are calls that set
+// its flags: nothing to hold.
+inline Extended pinned(Extended x) {
+#if !BOBTALE_SOFTWARE_EXTENDED
+  asm volatile("" : "+t"(x));
+#endif
+  return x;
+}
+inline Single pinned_single(Single x) {
+#if !BOBTALE_SOFTWARE_EXTENDED
+  asm volatile("" : "+m"(x));
+#endif
+  return x;
+}
+
 // The operations above, each tested for its faults right after it runs.
 struct CheckedOperations {
   static Extended divide(Extended a, Extended b) { return runtime::divide(a, b); }
@@ -51,34 +72,11 @@ struct CheckedOperations {
 // is pinned where the operation stands, so that no operation is moved
 // across the test of another step or folded.
 struct UncheckedOperations {
-  static Extended pinned(Extended x) {
-#if !BOBTALE_SOFTWARE_EXTENDED
-    asm volatile("" : "+t"(x));
-#endif
-    return x;
-  }
   static Extended divide(Extended a, Extended b) { return pinned(pinned(a) / pinned(b)); }
   static Extended multiply(Extended a, Extended b) { return pinned(pinned(a) * pinned(b)); }
   static Extended round_to_integer(Extended x) { return pinned(round_to_whole(pinned(x))); }
-  static Single store_single(Extended x) {
-    Single stored = static_cast<Single>(pinned(x));
-    asm volatile("" : "+m"(stored));
-    return stored;
-  }
+  static Single store_single(Extended x) { return pinned_single(static_cast<Single>(pinned(x))); }
 };
-
-// The fault flags that the unchecked operations raise: the x87 status word
-// alone where Extended is the x87 unit's (the SSE unit computes none of
-// them), else those of the software form.
-inline unsigned step_fault_flags() {
-#if BOBTALE_SOFTWARE_EXTENDED
-  return raised_fault_flags();
-#else
-  std::uint16_t status = 0;
-  asm volatile("fnstsw %0" : "=am"(status) : : "memory");
-  return status & kFaultFlags;
-#endif
-}
 
 // Runs one step of the program between two check points, `step(ops)` with
 // the operations above, and returns its result. The step runs unchecked,
@@ -93,7 +91,8 @@ inline unsigned step_fault_flags() {
 template <typename Step>
 auto run_step(const Step& step) {
   const auto result = step(UncheckedOperations{});
-  if (step_fault_flags() == 0) return result;
+  // The unchecked operations raise Extended's flags alone.
+  if (extended_fault_flags() == 0) return result;
   return step(CheckedOperations{});
 }
 

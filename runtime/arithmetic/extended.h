@@ -57,8 +57,12 @@ inline std::int64_t nearest_integer(SoftwareExtended x) {
 
 using Extended = SoftwareExtended;
 
-// The fault flags raised by Extended operations since they were cleared.
-inline unsigned raised_fault_flags() { return SoftwareExtended::raised_flags() & kFaultFlags; }
+// The fault flags raised by Extended's own operations since they were
+// cleared: the software form's.
+inline unsigned extended_fault_flags() { return SoftwareExtended::raised_flags() & kFaultFlags; }
+// The fault flags raised by any operation since they were cleared: here
+// those of Extended's, since float and double raise none that are read.
+inline unsigned raised_fault_flags() { return extended_fault_flags(); }
 inline void clear_raised_fault_flags() { SoftwareExtended::clear_flags(); }
 
 // Returns significand * 2^exponent, exactly: the constants of the number code.
@@ -73,18 +77,25 @@ using Extended = long double;
 static_assert(std::numeric_limits<Extended>::digits == 64 && LDBL_MANT_DIG == 64,
               "Extended must be the x87 80-bit format with a 64-bit significand");
 
-// The fault flags raised since they were cleared: the x87 status word and,
-// where the target has SSE, the SSE status; read without the C library.
-inline unsigned raised_fault_flags() {
+// The fault flags raised by Extended's own operations since they were
+// cleared: the x87 status word alone (the SSE unit computes none of them).
+inline unsigned extended_fault_flags() {
   std::uint16_t status = 0;
   asm volatile("fnstsw %0" : "=am"(status) : : "memory");
-  unsigned flags = status;
+  return status & kFaultFlags;
+}
+
+// The fault flags raised by any operation since they were cleared: the x87
+// status word and, where the target has SSE, the SSE status (float and
+// double are computed there); read without the C library.
+inline unsigned raised_fault_flags() {
+  unsigned flags = extended_fault_flags();
 #if defined(__SSE__)
   unsigned sse = 0;
   asm volatile("stmxcsr %0" : "=m"(sse) : : "memory");
-  flags |= sse;
+  flags |= sse & kFaultFlags;
 #endif
-  return flags & kFaultFlags;
+  return flags;
 }
 
 inline void clear_raised_fault_flags() {

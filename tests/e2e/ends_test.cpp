@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -175,9 +176,18 @@ TEST(StalledReader, KeysFromAPipeEndAtOnceToo) {
   ::close(keys[0]);
   pipe.leave_to_program();
   ASSERT_EQ(::write(keys[1], "3.7\n", 4), 4);  // the pipe of keys stays open
-  ::usleep(300 * 1000);
+  // The keys read, and the program asleep: the page cannot go into the
+  // full pipe.
+  const auto waited = std::chrono::steady_clock::now();
+  int unread = 0;
+  bool blocked = false;
+  while (!blocked && std::chrono::steady_clock::now() - waited < kDefaultDeadline) {
+    ::usleep(2 * 1000);
+    blocked = ::ioctl(keys[1], FIONREAD, &unread) == 0 && unread == 0 && process_asleep(child);
+  }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "ended before the signal";
+  EXPECT_TRUE(blocked) << "the keys not read, or the program not asleep";
   ::kill(child, SIGTERM);
   const auto sent = std::chrono::steady_clock::now();
   pid_t ended = 0;

@@ -159,18 +159,6 @@ TEST(Harness, RunsTheProgramAsAJobInAGroupOfItsOwn) {
   EXPECT_NE(getsid(session.pid()), session.pid());  // a session leader stands above it
 }
 
-// Returns the scheduler state letter of a process (R, S, T, ...), or '?' when it is gone.
-char process_state(pid_t pid) {
-  FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-  if (stat == nullptr) return '?';
-  char line[512] = {};
-  size_t n = std::fread(line, 1, sizeof line - 1, stat);
-  std::fclose(stat);
-  std::string text(line, n);
-  size_t close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
-}
-
 TEST(Harness, AStopSignalStopsTheJobAndContinueResumesIt) {
   PtySession session(shell("printf ready; read x; printf ' done'"));
   ASSERT_TRUE(session.wait_until([&] { return session.row_text(1) == "ready"; }));

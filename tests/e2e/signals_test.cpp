@@ -159,30 +159,44 @@ TEST_F(StoppedJob, ContinuedInTheBackgroundWaitsWithoutStoppingUntilTheForegroun
   foreground_again_and_end(session);
 }
 
-// The processor time the program has used so far, from /proc.
-std::chrono::milliseconds cpu_time(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  long long ticks = 0;
-  // After the name: state is field 3; utime and stime are fields 14 and 15.
-  for (int n = 3; n <= 15 && fields >> field; ++n) {
-    if (n >= 14) ticks += std::stoll(field);
+// How often the process has gone to sleep of its own so far (each wait it
+// slept in and woke from), from /proc; -1 when it cannot be told.
+long long voluntary_sleeps(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string name;
+  long long value = -1;
+  while (status >> name) {
+    if (name == "voluntary_ctxt_switches:" && status >> value) return value;
   }
-  return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+  return -1;
 }
 
-// A wait uses no processor time: over a second, far less than a tenth of
-// it (a wait that spins takes most of the second, even on a loaded machine).
+// A wait uses no processor time: looked at a hundred times, the program
+// sleeps in a system call at nearly every look, and it wakes rarely (the
+// wait for the foreground looks every 100 ms; a wait with no time limit
+// never wakes). A wait that spins is never asleep; one that naps and looks
+// again wakes at every look or more often. Neither tells by the clock: a
+// loaded machine makes the looks slower, and a sleeping program sleeps on.
 testing::AssertionResult waits_without_spinning(PtySession& session) {
-  const std::chrono::milliseconds before = cpu_time(session.pid());
-  session.wait_until(
-      "nothing", [] { return false; }, std::chrono::milliseconds(1000));
-  const std::chrono::milliseconds used = cpu_time(session.pid()) - before;
-  if (used < std::chrono::milliseconds(100)) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << used.count() << " ms of processor time in a 1 s wait";
+  constexpr int kLooks = 100;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const long long sleeps_before = voluntary_sleeps(session.pid());
+  int asleep = 0;
+  for (int look = 0; look < kLooks; ++look) {
+    ::usleep(5 * 1000);
+    if (session.program_asleep()) ++asleep;
+  }
+  const long long wakes = voluntary_sleeps(session.pid()) - sleeps_before;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  // At most one wake in 20 ms, five times what the foreground's wait does.
+  const long long most_wakes = elapsed.count() / 20;
+  if (sleeps_before >= 0 && asleep >= kLooks * 9 / 10 && wakes <= most_wakes) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << "asleep at " << asleep << " of " << kLooks << " looks, woken " << wakes << " times in "
+         << elapsed.count() << " ms";
 }
 
 TEST(Waits, UseNoProcessorTime) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,26 +111,39 @@ TEST(TerminalReports, WhoseRestComesLateAreNoKey) {
       {"7\x1bP1$r", "0m\x1b\\\r"},                // a status reply (DCS)
       {"7\x1b[12;4", "0R\r"},                     // a cursor position report
   };
-  using Clock = std::chrono::steady_clock;
+  constexpr int kEscPauseMs = 50;
   for (const Piece& piece : pieces) {
     SCOPED_TRACE(quoted(piece.before));
-    PtySession session;
-    ASSERT_TRUE(wait_for_prompt(session));
-    const Clock::time_point typed = Clock::now();
-    session.type(piece.before);
-    // The rest comes once the program has read the beginning and waits for
-    // more, and longer after it than the Esc pause (50 ms), but within the
-    // wait for a rest (1 s) from the first bytes on.
-    ASSERT_TRUE(session.wait_until("the beginning read, the program waiting for its rest", [&] {
-      return session.unread_input_bytes() == 0 && session.program_asleep();
-    }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_LT(Clock::now() - typed, std::chrono::milliseconds(900))
-        << "too slow to send the rest within the wait for it";
-    session.type(piece.after);
-    EXPECT_TRUE(session.wait_until("the result page for 7 MHz", [&] {
-      return waiting_on_result_page(session) && shows(session, page_for_7_mhz);
-    }));
+    // The rest comes once the program has read the beginning and sleeps in
+    // the wait for a rest (1 s from the first byte, the time limit of the
+    // poll it sleeps in: longer than the Esc pause), and after the Esc pause
+    // has passed. It is sent while the program still sleeps in that wait; a
+    // machine too loaded to send it in time runs the piece again.
+    bool sent_in_time = false;
+    for (int attempt = 0; attempt < 3 && !sent_in_time; ++attempt) {
+      PtySession session;
+      ASSERT_TRUE(wait_for_prompt(session));
+      using Clock = std::chrono::steady_clock;
+      const Clock::time_point typed = Clock::now();
+      session.type(piece.before);
+      std::optional<int> limit;
+      ASSERT_TRUE(session.wait_until("the beginning read, the program waiting for its rest", [&] {
+        if (session.unread_input_bytes() != 0 || !session.program_asleep()) return false;
+        limit = process_poll_timeout_ms(session.pid());
+        return !limit || *limit > kEscPauseMs;
+      }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kEscPauseMs + 10));
+      // Where /proc cannot tell the poll, the clock tells the time left.
+      sent_in_time =
+          limit ? session.program_asleep() && process_poll_timeout_ms(session.pid()) == limit
+                : Clock::now() - typed < std::chrono::milliseconds(900);
+      if (!sent_in_time) continue;
+      session.type(piece.after);
+      EXPECT_TRUE(session.wait_until("the result page for 7 MHz", [&] {
+        return waiting_on_result_page(session) && shows(session, page_for_7_mhz);
+      }));
+    }
+    EXPECT_TRUE(sent_in_time) << "the rest never sent within the wait for it";
   }
 }
 

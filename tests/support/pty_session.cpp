@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -190,8 +191,25 @@ void await_queued_input(std::size_t count) {
   _exit(128 + signal);
 }
 
-// Returns the state of a process as /proc shows it ('R' running, 'S'
-// asleep in a wait, 'T' stopped, ...), or 0 when it is gone.
+// The system call a process sleeps in, from /proc/PID/syscall: its number
+// and its arguments; nothing when it is in none ("running", or -1) or /proc
+// cannot tell.
+struct SleepingCall {
+  long number = -1;
+  unsigned long long arguments[6] = {};
+};
+std::optional<SleepingCall> sleeping_call(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  SleepingCall call;
+  if (!(file >> call.number) || call.number < 0) return std::nullopt;
+  for (unsigned long long& argument : call.arguments) {
+    if (!(file >> std::hex >> argument)) return std::nullopt;
+  }
+  return call;
+}
+
+}  // namespace
+
 char process_state(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
@@ -201,7 +219,26 @@ char process_state(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '\0';
 }
 
-}  // namespace
+bool process_asleep(pid_t pid) {
+  if (process_state(pid) != 'S') return false;
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  std::string first;
+  // Unreadable (no /proc/PID/syscall): the state alone tells.
+  if (!(file >> first)) return true;
+  return first != "running" && first != "-1";
+}
+
+std::optional<int> process_poll_timeout_ms(pid_t pid) {
+#if defined(SYS_poll)
+  if (process_state(pid) != 'S') return std::nullopt;
+  const std::optional<SleepingCall> call = sleeping_call(pid);
+  if (!call || call->number != SYS_poll) return std::nullopt;
+  return static_cast<int>(static_cast<std::uint32_t>(call->arguments[2]));
+#else
+  (void)pid;
+  return std::nullopt;
+#endif
+}
 
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
   switch (status.kind) {
@@ -527,7 +564,7 @@ bool PtySession::program_stopped() const {
   return !reaped_ && (state == 'T' || state == 't');
 }
 
-bool PtySession::program_asleep() const { return !reaped_ && process_state(program_pid_) == 'S'; }
+bool PtySession::program_asleep() const { return !reaped_ && process_asleep(program_pid_); }
 
 int PtySession::unread_input_bytes() const {
   if (reaped_) return 0;

@@ -25,6 +25,19 @@ using namespace std::chrono_literals;
 // How long a wait lasts unless the test says otherwise.
 inline constexpr std::chrono::milliseconds kDefaultDeadline = 5s;
 
+// What /proc shows of a process (the program, or any child of the test).
+// Its state: 'R' running, 'S' asleep in a wait, 'T' stopped, ...; 0 when it
+// is gone.
+char process_state(pid_t pid);
+// Whether it sleeps in a wait of the system: state S, and blocked in a
+// system call (a poll, a read, a write that blocks) as /proc/PID/syscall
+// shows; where that cannot be read, the state alone.
+bool process_asleep(pid_t pid);
+// The time limit in milliseconds (-1: none) of the poll it sleeps in, as
+// it was called; nothing when it sleeps in no poll, or /proc cannot tell
+// (a target whose poll is another call).
+std::optional<int> process_poll_timeout_ms(pid_t pid);
+
 // One cell of the terminal as libvterm shows it.
 struct TerminalCell {
   std::string text;  // the cell's character in UTF-8; a blank for an empty cell
@@ -110,7 +123,7 @@ class PtySession {
   // Whether the program's process is stopped (by SIGTSTP, SIGTTOU and the like).
   bool program_stopped() const;
   // Whether the program's process sleeps in a wait (a poll, a read, a write
-  // that blocks), neither running nor stopped.
+  // that blocks), neither running nor stopped: process_asleep.
   bool program_asleep() const;
   // As a shell's fg of a job running in the background: gives the terminal to the job, sending
   // it no signal (shell_takes_terminal_on_stop).

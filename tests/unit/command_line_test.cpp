@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/command_answers.h"
+#include "runtime/command_texts.h"
 #include "runtime/version.h"
 #include "tests/support/case_names.h"
 #include "tests/unit/fake_system_calls.h"
@@ -302,8 +304,9 @@ struct AnswerCase {
   std::deque<int> stdout_script;
   std::deque<int> stderr_script;
   int status;
-  std::string out;  // standard output afterwards
-  std::string err;  // standard error afterwards
+  std::string out;              // standard output afterwards
+  std::string err;              // standard error afterwards
+  bool output_hung_up = false;  // standard output a terminal that has hung up
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
@@ -315,6 +318,7 @@ TEST_P(AnswerCommandLine, PrintsTheAnswerAndReturnsTheStatus) {
   ScriptedOutputs calls;
   calls.script[STDOUT_FILENO] = c.stdout_script;
   calls.script[STDERR_FILENO] = c.stderr_script;
+  calls.output_hung_up = c.output_hung_up;
   EXPECT_EQ(answer_command_line(c.command, calls), c.status);
   EXPECT_EQ(calls.written[STDOUT_FILENO], c.out);
   EXPECT_EQ(calls.written[STDERR_FILENO], c.err);
@@ -355,6 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
                    write_error(ENOSPC)},
         AnswerCase{"error output failing too", version, {-ENOSPC}, {-EBADF}, 1, "", ""},
         AnswerCase{"closed pipe", help, {-EPIPE}, {}, 141, "", ""},
+        AnswerCase{"hung-up terminal", help, {-EIO}, {}, 129, "", "", true},
+        AnswerCase{"failing output that polls fine", help, {-EIO}, {}, 1, "", write_error(EIO)},
         AnswerCase{"unknown argument",
                    unknown,
                    {},

@@ -460,6 +460,8 @@ class ScriptedStreams : public console::SystemCalls {
   // reports POLLHUP).
   bool input_is_terminal = false;
   bool hung_up = false;
+  // Standard output is a terminal that has hung up (a poll reports POLLHUP).
+  bool output_hung_up = false;
 
   ssize_t read(int fd, void* buffer, std::size_t size) override {
     EXPECT_EQ(fd, STDIN_FILENO);
@@ -499,7 +501,7 @@ class ScriptedStreams : public console::SystemCalls {
     ++polls;
     EXPECT_EQ(count, 1u);
     if (timeout_ms != 0) output_at_waits.push_back(written[STDOUT_FILENO]);
-    if (hung_up && fds[0].fd == STDIN_FILENO) {
+    if ((hung_up && fds[0].fd == STDIN_FILENO) || (output_hung_up && fds[0].fd == STDOUT_FILENO)) {
       fds[0].revents = POLLHUP;
       return 1;
     }

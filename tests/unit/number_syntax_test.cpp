@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -269,6 +270,30 @@ TEST_F(NumberSyntaxTest, LargePowersStayWithinThePowerError) {
     const std::string text = digits + "E" + std::to_string(exponent);
     SCOPED_TRACE(text);
     EXPECT_TRUE(within_power_error(digits, exponent, parse(text).value));
+  }
+}
+
+// A whole number's text: the blanks around it (space, tab, line feed) taken
+// off, anything else refused. The same blanks make a blank table line.
+TEST(WholeNumberText, TakesTheBlanksAroundTheNumberAndNothingElse) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string_view> number;  // the bytes kept; none: refused
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"7", "7"},         {" \t\n7", "7"},    {"7 \t\n", "7"},  {"\t-3.5\t", "-3.5"},
+      {"\r7", {}},        {"7\r", {}},         {"\v7", {}},       {"\f7", {}},
+      {"7 7", {}},        {" \t\n", {}},      {"", {}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    const std::optional<console::WholeNumber> number = console::parse_whole_number_text(c.text);
+    ASSERT_EQ(number.has_value(), c.number.has_value());
+    if (number) {
+      EXPECT_EQ(number->text, *c.number);
+    }
   }
 }
 

@@ -27,19 +27,25 @@ struct FakeTerminal {
   Terminal terminal{calls, FakeSystemCalls::kInput, FakeSystemCalls::kOutput};
 };
 
+// Writes `bytes` to the output under WriteRule::kCutAtSignal, as the drawn
+// screen's flush does.
+WriteStatus write_cut_at_signal(Terminal& terminal, std::string_view bytes) {
+  return terminal.write_output(bytes, WriteRule::kCutAtSignal);
+}
+
 TEST(Terminal, WriteAllGoesOnAfterShortWritesAndInterruptions) {
   FakeTerminal f;
   f.calls.write_limits = {3, 1, 2};
   f.calls.write_eintr = 2;
   const std::string frame = "\x1b[1;1H\x1b[37;40mThe BOBTALE CURTAIN antenna.";
-  EXPECT_EQ(f.terminal.write_output_cut_at_signal(frame), WriteStatus::kWritten);
+  EXPECT_EQ(write_cut_at_signal(f.terminal, frame), WriteStatus::kWritten);
   EXPECT_EQ(f.calls.output, frame);
 }
 
 TEST(Terminal, WriteAllWaitsForRoomWhenTheOutputIsFull) {
   FakeTerminal f;
   f.calls.write_eagain = 2;  // the output was made non-blocking elsewhere
-  EXPECT_EQ(f.terminal.write_output_cut_at_signal("abc"), WriteStatus::kWritten);
+  EXPECT_EQ(write_cut_at_signal(f.terminal, "abc"), WriteStatus::kWritten);
   EXPECT_EQ(f.calls.output, "abc");
   // One wait for room before each attempt.
   EXPECT_EQ(f.calls.count("poll -1"), 3u);
@@ -70,12 +76,12 @@ TEST(Terminal, WriteAllReportsAFailedOutputWithItsError) {
     f.calls.write_error = c.write_error;
     if (c.write_error == 0) f.calls.write_limits = {0};
     if (c.signal != 0) f.calls.signal_at_write = {{1, c.signal}};
-    EXPECT_EQ(f.terminal.write_output_cut_at_signal("abc"), c.status);
+    EXPECT_EQ(write_cut_at_signal(f.terminal, "abc"), c.status);
     EXPECT_EQ(f.terminal.last_error(), c.last_error);
     if (c.signal != 0) {
       EXPECT_TRUE(f.terminal.take_signals().contains(c.signal));
     }
-    EXPECT_EQ(f.terminal.write_output_cut_at_signal(""), WriteStatus::kWritten);
+    EXPECT_EQ(write_cut_at_signal(f.terminal, ""), WriteStatus::kWritten);
   }
 }
 
@@ -151,7 +157,7 @@ TEST(Terminal, WriteAllStopsWhenAnEventComesFirst) {
   f.terminal.watch_events(FakeSystemCalls::kEvents);
   f.calls.event_pipe = "\x0f";
   f.calls.write_limits = {2};
-  EXPECT_EQ(f.terminal.write_output_cut_at_signal("abcdef"), WriteStatus::kInterrupted);
+  EXPECT_EQ(write_cut_at_signal(f.terminal, "abcdef"), WriteStatus::kInterrupted);
   EXPECT_EQ(f.calls.output, "");
   EXPECT_TRUE(f.terminal.take_events());
 }
