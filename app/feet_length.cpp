@@ -193,16 +193,4 @@ void append_feet(Single metres, std::string& out) {
   }
 }
 
-void append_feet_table_line(std::string_view frequency_text, const AntennaDimensions& dimensions,
-                            std::string& out) {
-  out += frequency_text;
-  out += '\t';
-  append_feet(dimensions.top_wire_m, out);
-  out += '\t';
-  append_feet(dimensions.section_m, out);
-  out += '\t';
-  append_feet(dimensions.vertical_m, out);
-  out += '\n';
-}
-
 }  // namespace app

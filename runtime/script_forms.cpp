@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/feet_length.h"
 #include "app/frequency_answers.h"
+#include "app/frequency_text.h"
+#include "app/table_line.h"
 #include "console/numbers/number_syntax.h"
 #include "console/screen/text_screen.h"
 #include "console/system/held_output.h"

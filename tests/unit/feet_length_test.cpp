@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "app/frequency_answers.h"
+#include "app/frequency_text.h"
+#include "app/table_line.h"
 #include "runtime/arithmetic/arithmetic.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/mpfr_number.h"

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "app/checked_printing.h"
+#include "app/frequency_text.h"
 #include "app/result_screen.h"
+#include "app/table_line.h"
 #include "console/numbers/number_syntax.h"
 #include "console/screen/plain_page.h"
 #include "console/screen/text_screen.h"
