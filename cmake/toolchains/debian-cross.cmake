@@ -1,9 +1,10 @@
 # The common part of the toolchain files in this folder: a cross build for
 # Linux with Debian's cross compiler for the target (g++-<triplet>), and the
-# target's libraries (libmpfr-dev, and for the tests libgtest-dev and
-# libvterm-dev) either installed through multiarch (apt-get install
-# libmpfr-dev:<architecture>) or unpacked from the target's packages into a
-# folder given as BOBTALE_TARGET_ROOT (dpkg-deb -x of each .deb into it).
+# target's libraries (the program needs none beyond the C and C++ run-time;
+# the tests need libmpfr-dev, libgtest-dev and libvterm-dev) either
+# installed through multiarch (apt-get install libmpfr-dev:<architecture>)
+# or unpacked from the target's packages into a folder given as
+# BOBTALE_TARGET_ROOT (dpkg-deb -x of each .deb into it).
 # The file of an architecture sets, before it includes this one:
 #   BOBTALE_TARGET_TRIPLET    the compiler's prefix (arm-linux-gnueabihf)
 #   BOBTALE_TARGET_MULTIARCH  the multiarch folder name (i386-linux-gnu for i686)
