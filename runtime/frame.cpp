@@ -183,8 +183,8 @@ void Frame::draw_anew() { output_->terminal_changed(terminal_.window_size()); }
 
 void Frame::guard_crashes() {
   const int reset_fd = output_->crash_reset_fd();
-  signals_.set_crash_restore(terminal_.input_fd(), terminal_.saved_input_modes(), reset_fd,
-                             reset_fd >= 0);
+  signals_.set_crash_restore(terminal_.input_fd(), terminal_.saved_input_modes(),
+                             reset_fd >= 0 ? reset_fd : output_->crash_line_fd(), reset_fd >= 0);
 }
 
 void Frame::fail_start(std::string_view line) { fail_start_check(line); }

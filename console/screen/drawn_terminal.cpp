@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "console/system/terminal_signals.h"
+
 namespace console {
 namespace {
 
@@ -33,8 +35,12 @@ WriteStatus DrawnTerminal::flush(const TextScreen& screen) {
   if (cut_) output_ += kCancelSequence;
   renderer_.render(screen, output_);
   if (output_.empty()) return WriteStatus::kWritten;
+  // While the bytes are on their way the cursor is not known; once they are
+  // all written, it stands where the renderer left it.
+  set_crash_line_open(true);
   std::string_view rest = output_;
   const WriteStatus status = terminal_.write_output(rest, WriteRule::kCutAtSignal);
+  if (status == WriteStatus::kWritten) set_crash_line_open(!renderer_.cursor_at_hand_back(screen));
   if (status == WriteStatus::kInterrupted) {
     // Cut short, or not begun: the renderer counted on bytes the terminal
     // never got, so everything is drawn anew.
@@ -49,6 +55,7 @@ WriteStatus DrawnTerminal::flush(const TextScreen& screen) {
 void DrawnTerminal::terminal_changed(TerminalSize size) {
   renderer_.set_terminal_size(size.rows, size.columns);
   renderer_.invalidate();
+  set_crash_line_open(true);
 }
 
 OutputState DrawnTerminal::state() {
@@ -70,6 +77,7 @@ WriteStatus DrawnTerminal::hand_back(const TextScreen& screen, EndWrite how) {
   // from a terminal in an unknown state.
   const bool was_cut = cut_;
   cut_ = false;
+  set_crash_line_open(true);
   if (how == EndWrite::kDiscardFirst) {
     renderer_.invalidate();
     return note(hand_back_after_discard());

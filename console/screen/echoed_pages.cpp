@@ -5,6 +5,7 @@
 
 #include "console/screen/code_page_437.h"
 #include "console/screen/plain_page.h"
+#include "console/system/terminal_signals.h"
 
 namespace console {
 namespace {
@@ -60,7 +61,11 @@ WriteStatus EchoedPages::write_entry_rest(WriteRule rule) {
   // terminal of its own still takes the entry's line end.
   if ((dead() && shared()) || echo_failed_) echo_pending_ = {};
   if (echo_pending_.empty()) return WriteStatus::kWritten;
+  // While bytes are on their way the line counts as open; once they are all
+  // written, it is open as the end sees it (the line feed it ends with).
+  set_crash_line_open(true);
   const WriteStatus status = terminal_.write_echo(echo_pending_, rule);
+  if (echo_pending_.empty()) set_crash_line_open(line_open_);
   if (!failed(status)) return status;
   // On one stream the pages fail with it; a terminal of its own fails alone.
   if (shared()) return note(status);
@@ -151,6 +156,7 @@ void EchoedPages::terminal_changed(TerminalSize size) {
   // nothing back there, even after a widening.
   columns_ = size.columns;
   note_wrap();
+  set_crash_line_open(line_open_);
 }
 
 void EchoedPages::note_wrap() {

@@ -34,6 +34,7 @@ class EchoedPages final : public ScreenOutput {
 
   OutputState state() override;
   int crash_reset_fd() const override { return -1; }
+  int crash_line_fd() const override { return terminal_.echo_fd(); }
   WriteStatus flush(const TextScreen& screen) override;
   void result_page_waits(const TextScreen& screen) override { pages_.result_page_waits(screen); }
   // The entry as it stands, shown before the key is acted on.

@@ -29,6 +29,10 @@ class ScreenOutput {
   // terminal's; -1 for plain text.
   virtual int crash_reset_fd() const = 0;
 
+  // The descriptor of the terminal where a crash ends an open line with a
+  // line feed, and nothing else: the echoed entry's; -1 for the others.
+  virtual int crash_line_fd() const { return -1; }
+
   // Puts on the output what the screen shows and the output does not yet.
   // kInterrupted: a signal stopped it under the output's rule; the caller
   // acts on the signal and calls again for the rest.

@@ -267,15 +267,7 @@ void ScreenRenderer::finish(const TextScreen& screen, std::string& out) {
   render(screen, out);
   out += kResetColours;
   colours_known_ = false;
-  // The row where whatever writes next starts, and whether reaching it
-  // scrolls the terminal.
-  int row = 0;
-  if (notice_rows_asked_ != 0) {
-    row = notice_rows_ + 1;
-  } else {
-    row = std::min(screen.cursor_row(), drawn_rows());
-    if (std::min(screen.cursor_column(), drawn_columns()) > 1) ++row;
-  }
+  const int row = hand_back_row(screen);
   if (row <= terminal_rows_) {
     place_cursor(row, 1, out);
   } else {
@@ -284,6 +276,19 @@ void ScreenRenderer::finish(const TextScreen& screen, std::string& out) {
     content_known_ = false;  // the terminal scrolled
   }
   set_cursor_mark(true, out);
+}
+
+// The row where whatever writes next starts: the output position's, or the
+// next one when the output position is not in column 1; after the size
+// notice, the row after it.
+int ScreenRenderer::hand_back_row(const TextScreen& screen) const {
+  if (notice_rows_asked_ != 0) return notice_rows_ + 1;
+  const int row = std::min(screen.cursor_row(), drawn_rows());
+  return std::min(screen.cursor_column(), drawn_columns()) > 1 ? row + 1 : row;
+}
+
+bool ScreenRenderer::cursor_at_hand_back(const TextScreen& screen) const {
+  return known_.cursor_column == 1 && known_.cursor_row == hand_back_row(screen);
 }
 
 ScreenRenderer::ChangeBounds ScreenRenderer::change_bounds(const TextScreen& screen) const {

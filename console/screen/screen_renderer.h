@@ -66,6 +66,12 @@ class ScreenRenderer {
   // its own.
   void finish(const TextScreen& screen, std::string& out);
 
+  // Whether the terminal's cursor, as the last render left it, stands where
+  // finish() puts it (column 1 of that row): a hand-back that cannot draw
+  // (a crash's) then needs no line end for whatever writes next to start on
+  // a line of its own.
+  bool cursor_at_hand_back(const TextScreen& screen) const;
+
  private:
   using Row = std::array<std::uint8_t, kScreenColumns>;
 
@@ -141,6 +147,9 @@ class ScreenRenderer {
   int size_notice_rows(const TextScreen& screen) const;
   void show_notice(int rows_asked, std::string& out);
   void place_cursor(int row, int column, std::string& out);
+  // The row where finish() puts the cursor; past the terminal's last row
+  // when reaching it scrolls the terminal.
+  int hand_back_row(const TextScreen& screen) const;
   void set_colours(std::string& out);
   void set_cursor_mark(bool visible, std::string& out);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 
 #include "console/system/signal_record.h"
 
@@ -15,15 +16,20 @@ namespace {
 // pipe that wakes the waits, and what a crash puts back.
 volatile sig_atomic_t pipe_write_fd = -1;
 volatile sig_atomic_t crash_input_fd = -1;
-volatile sig_atomic_t crash_output_fd = -1;  // -1: the terminal is not drawn
+volatile sig_atomic_t crash_output_fd = -1;  // -1: no terminal shows the output
+volatile sig_atomic_t crash_drawn = 0;
+volatile sig_atomic_t crash_line_open = 1;
 volatile sig_atomic_t crash_modes_set = 0;
 termios crash_modes{};
 
-// The hand-back a crash can make: CAN (ends any escape sequence cut short),
-// SGR reset, cursor shown, and CR LF, so that the shell's prompt starts in
-// column 1 of a row of its own (as after a discard, where the cursor's
-// column is not known either).
+// The hand-back a crash can make on a drawn terminal: CAN (ends any escape
+// sequence cut short), SGR reset, cursor shown, and, while a line is open
+// (the cursor not where the normal end puts it, or not known), CR LF, so that
+// the shell's prompt starts in column 1 of a row of its own.
 constexpr char kResetString[] = "\x18\x1b[0m\x1b[?25h\r\n";
+constexpr std::size_t kLineEndLength = 2;
+// On a terminal of plain text (the echoed entry), only a line feed.
+constexpr char kLineFeed = '\n';
 
 // The signals of a fault in the program itself.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -41,14 +47,19 @@ void on_signal(int signal_number) {
 }
 
 // A crash: put the terminal back as far as async-signal-safe calls can (the
-// modes with tcsetattr, first, as at every ending signal; then the fixed
-// hand-back with write(2), only while the terminal is drawn), then let the
-// default action end the process.
+// modes with tcsetattr, first, as at every ending signal; then with write(2)
+// the fixed hand-back on a drawn terminal, or the open line's end on the
+// terminal that shows the entry), then let the default action end the
+// process.
 void on_crash(int signal_number) {
   if (crash_modes_set) ::tcsetattr(crash_input_fd, TCSANOW, &crash_modes);
-  if (crash_output_fd >= 0) {
-    [[maybe_unused]] const ssize_t written =
-        ::write(crash_output_fd, kResetString, sizeof kResetString - 1);
+  const int fd = crash_output_fd;
+  const bool line_open = crash_line_open != 0;
+  if (fd >= 0 && crash_drawn) {
+    const std::size_t length = sizeof kResetString - 1 - (line_open ? 0 : kLineEndLength);
+    [[maybe_unused]] const ssize_t written = ::write(fd, kResetString, length);
+  } else if (fd >= 0 && line_open) {
+    [[maybe_unused]] const ssize_t written = ::write(fd, &kLineFeed, 1);
   }
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -102,13 +113,16 @@ void TerminalSignals::set_crash_restore(int input_fd, const termios* modes, int 
                                         bool drawn) {
   crash_modes_set = 0;
   crash_output_fd = -1;
+  crash_drawn = drawn ? 1 : 0;
   if (modes != nullptr) {
     crash_input_fd = input_fd;
     crash_modes = *modes;
     crash_modes_set = 1;
   }
-  if (drawn) crash_output_fd = output_fd;
+  crash_output_fd = output_fd;
 }
+
+void set_crash_line_open(bool open) { crash_line_open = open ? 1 : 0; }
 
 void TerminalSignals::stop_process() {
   if (stop_ignored_) return;

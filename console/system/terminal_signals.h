@@ -4,8 +4,8 @@
 // write output. The terminal takes the record through
 // SystemCalls::take_signals and the program decides what to do. Only the
 // crash signals restore the terminal from the handler itself, with
-// async-signal-safe calls, and write the fixed hand-back only while the
-// terminal is drawn.
+// async-signal-safe calls: the fixed hand-back while the terminal is drawn,
+// or the line feed that ends an open line of the entry shown on a terminal.
 #pragma once
 
 #include <termios.h>
@@ -34,8 +34,9 @@ class TerminalSignals {
   int events_fd() const { return events_fd_; }
 
   // What the crash handlers put back: the input modes (nullptr: nothing),
-  // and whether the terminal is drawn, so that the hand-back (colours
-  // reset, cursor shown on a line of its own) goes to `output_fd`.
+  // and on `output_fd` (-1: nothing), the terminal that shows the output:
+  // when `drawn`, the hand-back (colours reset, cursor shown, CR LF while a
+  // line is open), else a line feed while a line is open.
   void set_crash_restore(int input_fd, const termios* modes, int output_fd, bool drawn);
 
   // Stops the process as SIGTSTP does by default; returns once continued.
@@ -47,5 +48,10 @@ class TerminalSignals {
   int events_fd_ = -1;
   bool stop_ignored_ = false;
 };
+
+// Tells the crash handlers whether a line is open on the terminal that shows
+// the output: the cursor not where the normal end would put it without a
+// line end (or not known). The output keeps it current as it writes.
+void set_crash_line_open(bool open);
 
 }  // namespace console

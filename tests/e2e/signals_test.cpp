@@ -405,32 +405,82 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::named_by(&HangUpCase::name));
 // clang-format on
 
-// A crash signal's end: the modes back, the colours reset, the cursor shown
-// in column 1 of a row of its own, then the signal's own end.
-class CrashSignal : public testing::TestWithParam<EndingCase> {};
+// A crash signal's end: the modes back and the cursor in column 1 of a row
+// of its own, then the signal's own end. Drawn, also the colours reset and
+// the cursor shown, the cursor where the normal end leaves it; not drawn
+// (the echoed entry, a dumb terminal), a line feed alone.
+struct CrashCase {
+  const char* name;
+  int signal;
+  const char* script;   // run by /bin/sh
+  bool drawn;           // the pages drawn on the terminal
+  bool on_result_page;  // the crash on the result page, else with 3. in the entry
+};
+
+void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr const char* kDrawn = "exec \"$BOBTALE_BINARY\"";
+constexpr const char* kEchoed = "exec \"$BOBTALE_BINARY\" > /dev/null";
+constexpr const char* kDumb = "TERM=dumb exec \"$BOBTALE_BINARY\"";
+
+// Brings the program to the page of the case: the result page for 3.7, or
+// the entry with 3. typed.
+testing::AssertionResult reach_the_page(PtySession& session, const CrashCase& c) {
+  if (testing::AssertionResult prompt = wait_for_prompt(session); !prompt) return prompt;
+  if (c.on_result_page) {
+    session.type("3.7\r");
+    return wait_for_result_page(session, kValuesFor3Point7Mhz);
+  }
+  session.type("3.");
+  return session.wait_until("3. in the entry", [&] { return at_prompt(session, "3."); });
+}
+
+class CrashSignal : public testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashSignal, HandsTheTerminalBack) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer takes the crash signals itself";
 #endif
-  PtySession session;
-  ASSERT_TRUE(wait_for_prompt(session));
-  session.type("3.");
-  ASSERT_TRUE(session.wait_until("3. in the entry", [&] { return at_prompt(session, "3."); }));
-  session.send_signal(GetParam().signal);
-  EXPECT_EQ(session.wait_exit(), ExitStatus::signalled(GetParam().signal));
-  EXPECT_EQ(session.cursor_row(), kPromptRow + 1) << session.screen_dump();
-  EXPECT_EQ(session.cursor_column(), 1) << session.screen_dump();
-  EXPECT_EQ(session.row_text(kPromptRow + 1), "");
+  const CrashCase& c = GetParam();
+  PtySession session(std::vector<std::string>{"/bin/sh", "-c", c.script});
+  ASSERT_TRUE(reach_the_page(session, c));
+  session.send_signal(c.signal);
+  EXPECT_EQ(session.wait_exit(), ExitStatus::signalled(c.signal));
+  if (c.on_result_page) {
+    // Where Q leaves the cursor on the same page.
+    PtySession ended(std::vector<std::string>{"/bin/sh", "-c", c.script});
+    ASSERT_TRUE(reach_the_page(ended, c));
+    ended.type("q");
+    ASSERT_EQ(ended.wait_exit(), ExitStatus::exited(0));
+    EXPECT_EQ(session.cursor_row(), ended.cursor_row()) << session.screen_dump();
+    EXPECT_EQ(session.cursor_column(), ended.cursor_column()) << session.screen_dump();
+  } else {
+    // The entry's line stays, the cursor on the row below it.
+    const std::string prompt =
+        kFrequencyPromptText.substr(0, kFrequencyPromptText.find_last_not_of(' ') + 1);
+    EXPECT_EQ(session.row_text(kPromptRow).substr(0, prompt.size()), prompt);
+    EXPECT_EQ(session.cursor_row(), kPromptRow + 1) << session.screen_dump();
+    EXPECT_EQ(session.cursor_column(), 1) << session.screen_dump();
+    EXPECT_EQ(session.row_text(kPromptRow + 1), "");
+  }
+  if (!c.drawn) {
+    EXPECT_EQ(session.output_bytes().find('\x1b'), std::string::npos);
+  }
   EXPECT_TRUE(terminal_handed_back(session));
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Signals, CrashSignal,
-                         testing::Values(EndingCase{"SEGV", SIGSEGV}, EndingCase{"ABRT", SIGABRT},
-                                         EndingCase{"BUS", SIGBUS}, EndingCase{"ILL", SIGILL},
-                                         EndingCase{"FPE", SIGFPE}),
-                         test_support::named_by(&EndingCase::name));
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CrashSignal,
+    testing::Values(CrashCase{"SEGV", SIGSEGV, kDrawn, true, false},
+                    CrashCase{"ABRT", SIGABRT, kDrawn, true, false},
+                    CrashCase{"BUS", SIGBUS, kDrawn, true, false},
+                    CrashCase{"ILL", SIGILL, kDrawn, true, false},
+                    CrashCase{"FPE", SIGFPE, kDrawn, true, false},
+                    CrashCase{"SEGVOnTheResultPage", SIGSEGV, kDrawn, true, true},
+                    CrashCase{"SEGVInTheEchoedEntry", SIGSEGV, kEchoed, false, false},
+                    CrashCase{"ABRTOnADumbTerminal", SIGABRT, kDumb, false, false}),
+    test_support::named_by(&CrashCase::name));
 // clang-format on
 
 }  // namespace

@@ -84,7 +84,7 @@ using test_support::ScreenRows;
 // key's deadline), and a SIGCONT with the keys from a pipe and the pages
 // drawn (7, 9); the others pass through stalls, hang-ups, resizes, stops
 // and the ends of every form.
-constexpr std::uint64_t kFixedSeeds[] = {1, 5, 7, 9, 12, 27, 33, 37, 44, 52, 59, 72};
+constexpr std::uint64_t kFixedSeeds[] = {1, 5, 7, 9, 12, 27, 33, 37, 44, 52, 59, 72, 166};
 
 // How long an ending signal may take to end the program.
 constexpr auto kEndingSignalBound = 1000ms;

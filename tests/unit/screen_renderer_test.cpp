@@ -747,6 +747,7 @@ struct HandBackCase {
   std::string expected;
   int end_row;
   int scrolled;
+  bool in_place;  // the cursor already where the hand-back puts it
 };
 
 void PrintTo(const HandBackCase& c, std::ostream* os) { *os << c.name; }
@@ -770,6 +771,17 @@ TEST_P(RendererHandBackTest, LeavesTheCursorInColumnOneOfAFreshRow) {
   // The page itself is unchanged (scrolled up by as many rows).
   EXPECT_EQ(seam.terminal().shown(10 - c.scrolled, 1), U'p');
   EXPECT_EQ(seam.terminal().shown(10 - c.scrolled, 9), U't');
+
+  // A hand-back that cannot draw (a crash's) from the same page, a line end
+  // only while the cursor is not in place, leaves the cursor there too.
+  Seam crashed(c.terminal_rows, kScreenColumns);
+  crashed.render(screen);
+  const bool in_place = crashed.renderer().cursor_at_hand_back(screen);
+  EXPECT_EQ(in_place, c.in_place);
+  if (!in_place) crashed.terminal().feed("\r\n");
+  EXPECT_EQ(crashed.terminal().cursor().row + 1, c.end_row);
+  EXPECT_EQ(crashed.terminal().cursor().col + 1, 1);
+  EXPECT_EQ(crashed.terminal().lines_scrolled_off(), c.scrolled);
 }
 
 // clang-format off
@@ -777,13 +789,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RendererHandBackTest,
     ::testing::Values(
         // After Q: already in column 1 of row 23.
-        HandBackCase{"InColumnOneStays", 25, 23, 1, "\x1b[0m\x1b[23H\x1b[?25h", 23, 0},
+        HandBackCase{"InColumnOneStays", 25, 23, 1, "\x1b[0m\x1b[23H\x1b[?25h", 23, 0, true},
         // After the report line on row 18, which leaves the cursor in column 26.
-        HandBackCase{"AfterTheReportLineToTheNextRow", 25, 18, 26, "\x1b[0m\x1b[19H\x1b[?25h", 19, 0},
-        HandBackCase{"LastModelRowOnALargerTerminal", 30, 25, 10, "\x1b[0m\x1b[26H\x1b[?25h", 26, 0},
+        HandBackCase{"AfterTheReportLineToTheNextRow", 25, 18, 26, "\x1b[0m\x1b[19H\x1b[?25h", 19, 0, false},
+        HandBackCase{"LastModelRowOnALargerTerminal", 30, 25, 10, "\x1b[0m\x1b[26H\x1b[?25h", 26, 0, false},
         // The next row is off the terminal: a line end scrolls one row.
-        HandBackCase{"LastRowScrollsOnce", 25, 25, 10, "\x1b[0m\x1b[25H\r\n\x1b[?25h", 25, 1},
-        HandBackCase{"LastRowOfAShorterTerminal", 24, 24, 5, "\x1b[0m\x1b[24H\r\n\x1b[?25h", 24, 1}),
+        HandBackCase{"LastRowScrollsOnce", 25, 25, 10, "\x1b[0m\x1b[25H\r\n\x1b[?25h", 25, 1, false},
+        HandBackCase{"LastRowOfAShorterTerminal", 24, 24, 5, "\x1b[0m\x1b[24H\r\n\x1b[?25h", 24, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -941,6 +953,8 @@ TEST(ScreenRendererSeam, FinishOverTheNoticeLeavesItWithTheCursorBelow) {
   draw_result_page(screen);
   Seam seam(24, 40);
   seam.render(screen);
+  // Where the notice leaves the cursor is not known: a crash ends the line.
+  EXPECT_FALSE(seam.renderer().cursor_at_hand_back(screen));
   EXPECT_EQ(seam.finish(screen), "\x1b[0m\x1b[3H\x1b[?25h");
   EXPECT_TRUE(seam.terminal().cursor_visible());
   EXPECT_EQ(seam.terminal().cursor().row, 2);
