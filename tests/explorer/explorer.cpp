@@ -396,12 +396,25 @@ Step noise_other(Random& random) {
 // itself, after its hand-back.
 const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+// Whether a crash signal is sent: the address sanitizer takes the crash
+// signals itself, so its build's program has no hand-back of them to check
+// (the stream of crashes is drawn all the same, so that the other steps of a
+// seed stay as they are).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSendsCrashSignals = false;
+#else
+constexpr bool kSendsCrashSignals = true;
+#endif
+
 Step ending_signal(Random& random, Random& crashes, bool at_once) {
   Step step;
   step.kind = StepKind::kSignal;
   step.signal = random.pick(kEndingSignals);
   // One in five a crash signal instead, drawn from a stream of its own.
-  if (crashes.chance(20)) step.signal = crashes.pick(kCrashSignals);
+  if (crashes.chance(20)) {
+    const int crash = crashes.pick(kCrashSignals);
+    if (kSendsCrashSignals) step.signal = crash;
+  }
   step.at_once = at_once;
   return step;
 }
