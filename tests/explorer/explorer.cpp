@@ -1128,6 +1128,12 @@ void Run::check_end(const ExitStatus& status) {
       fail("the pages are not as a quiet run gives them");
     return;
   }
+  // A crash signal's handler writes its hand-back alone (the program may be
+  // in any state): the plain pages it held are not written.
+  if (std::find(std::begin(kCrashSignals), std::end(kCrashSignals), model_.ending_signal) !=
+      std::end(kCrashSignals)) {
+    return;
+  }
   std::string want = test_support::plain_text(page);
   if (!certain) {
     // The rows above the entry, as the plain page writes them.
