@@ -191,6 +191,7 @@ void await_queued_input(std::size_t count) {
   _exit(128 + signal);
 }
 
+#if defined(SYS_poll)
 // The system call a process sleeps in, from /proc/PID/syscall: its number
 // and its arguments; nothing when it is in none ("running", or -1) or /proc
 // cannot tell.
@@ -207,6 +208,7 @@ std::optional<SleepingCall> sleeping_call(pid_t pid) {
   }
   return call;
 }
+#endif
 
 }  // namespace
 
