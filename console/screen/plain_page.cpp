@@ -1,6 +1,7 @@
 #include "console/screen/plain_page.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,38 +14,69 @@ namespace {
 // The most bytes a row's text takes: three for every cell.
 constexpr int kRowTextBytes = 3 * kScreenColumns;
 
-// Returns the number of cells of a row up to its last one that is not blank,
-// 0 for a blank row.
-int shown_length(const ScreenCell* cells) {
-  int length = kScreenColumns;
-  while (length > 0 && shows_blank(cells[length - 1].character)) --length;
-  return length;
-}
-
 // Sixteen bytes as one value: the characters of sixteen cells are looked
 // at and written sixteen at a time where they are all printable ASCII,
 // each of which is its own glyph.
 using SixteenBytes = std::uint8_t __attribute__((vector_size(16)));
 static_assert(sizeof(ScreenCell) == 2 && offsetof(ScreenCell, character) == 0);
 
-// Writes the characters of sixteen cells to `out` when every one of them is
-// printable ASCII (32 to 126) and returns whether it did; `out` has room
-// for sixteen bytes.
-bool write_sixteen_ascii(const ScreenCell* cells, char* out) {
+// The characters of sixteen cells.
+SixteenBytes sixteen_characters(const ScreenCell* cells) {
   SixteenBytes first;
   SixteenBytes second;
   std::memcpy(&first, cells, sizeof first);
   std::memcpy(&second, cells + 8, sizeof second);
-  const SixteenBytes characters = __builtin_shufflevector(first, second, 0, 2, 4, 6, 8, 10, 12, 14,
-                                                          16, 18, 20, 22, 24, 26, 28, 30);
+  return __builtin_shufflevector(first, second, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26,
+                                 28, 30);
+}
+
+// Whether all of sixteen cells show as blanks (shows_blank, sixteen at once).
+bool sixteen_show_blank(const ScreenCell* cells) {
+  // The three codes below are all that show as blanks.
+  static_assert([] {
+    int codes = 0;
+    for (int code = 0; code < 256; ++code) codes += shows_blank(static_cast<std::uint8_t>(code));
+    return codes == 3 && shows_blank(kBlank) && shows_blank(0x00) && shows_blank(0xFF);
+  }());
+  const SixteenBytes characters = sixteen_characters(cells);
+  const SixteenBytes blank = (characters == kBlank) | (characters == 0x00) | (characters == 0xFF);
+  std::uint64_t halves[2];
+  std::memcpy(halves, &blank, sizeof halves);
+  return (halves[0] & halves[1]) == ~std::uint64_t{0};
+}
+
+// Returns the number of cells of a row up to its last one that is not blank,
+// 0 for a blank row: sixteen cells at a time from the end while they are all
+// blanks, then one by one.
+int shown_length(const ScreenCell* cells) {
+  static_assert(kScreenColumns % 16 == 0);
+  int length = kScreenColumns;
+  while (length > 0 && sixteen_show_blank(cells + length - 16)) length -= 16;
+  while (length > 0 && shows_blank(cells[length - 1].character)) --length;
+  return length;
+}
+
+// Writes the characters of sixteen cells to `out` and returns how many of
+// the first of them are printable ASCII (32 to 126): all sixteen, or those
+// before the first other one. Only those many bytes of `out` are the
+// cells' text; `out` has room for sixteen bytes.
+int write_sixteen_ascii(const ScreenCell* cells, char* out) {
+  const SixteenBytes characters = sixteen_characters(cells);
   constexpr std::uint8_t kFirstPrintable = 32;
   constexpr std::uint8_t kPrintableCount = 127 - 32;
   const SixteenBytes other = (characters - kFirstPrintable) >= kPrintableCount;
+  std::memcpy(out, &characters, sizeof characters);
   std::uint64_t halves[2];
   std::memcpy(halves, &other, sizeof halves);
-  if ((halves[0] | halves[1]) != 0) return false;
-  std::memcpy(out, &characters, sizeof characters);
-  return true;
+  // Each cell that is not printable ASCII is a byte 0xFF in `other`, the
+  // first cell's byte first in memory.
+  const auto cells_before = [](std::uint64_t half) {
+    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(half) / 8;
+    return std::countl_zero(half) / 8;
+  };
+  if (halves[0] != 0) return cells_before(halves[0]);
+  if (halves[1] != 0) return 8 + cells_before(halves[1]);
+  return 16;
 }
 
 // Writes the glyphs of `count` cells to `out` and returns the bytes written;
@@ -54,18 +86,24 @@ int write_glyphs(const ScreenCell* cells, int count, char* out) {
   const std::array<Utf8Glyph, 256>& glyphs = utf8_glyphs();
   char* end = out;
   int i = 0;
-  while (i < count) {
-    // Sixteen printable ASCII cells at once; else the sixteen one by one.
-    if (count - i >= 16 && write_sixteen_ascii(cells + i, end)) {
-      end += 16;
-      i += 16;
-      continue;
-    }
-    for (const int stop = count - i >= 16 ? i + 16 : count; i < stop; ++i) {
-      const Utf8Glyph& glyph = glyphs[cells[i].character];
-      std::memcpy(end, glyph.bytes, sizeof glyph.bytes);
-      end += glyph.length;
-    }
+  // Sixteen cells looked at once while as many are left: the printable
+  // ASCII ones before the first other cell written at once, then that cell
+  // by its glyph. The sixteen bytes fit: the cells left have room for three
+  // bytes each.
+  while (count - i >= 16) {
+    const int ascii = write_sixteen_ascii(cells + i, end);
+    end += ascii;
+    i += ascii;
+    if (ascii == 16) continue;
+    const Utf8Glyph& glyph = glyphs[cells[i].character];
+    std::memcpy(end, glyph.bytes, sizeof glyph.bytes);
+    end += glyph.length;
+    ++i;
+  }
+  for (; i < count; ++i) {
+    const Utf8Glyph& glyph = glyphs[cells[i].character];
+    std::memcpy(end, glyph.bytes, sizeof glyph.bytes);
+    end += glyph.length;
   }
   return static_cast<int>(end - out);
 }
