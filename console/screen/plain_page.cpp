@@ -11,9 +11,6 @@
 namespace console {
 namespace {
 
-// The most bytes a row's text takes: three for every cell.
-constexpr int kRowTextBytes = 3 * kScreenColumns;
-
 // Sixteen bytes as one value: the characters of sixteen cells are looked
 // at and written sixteen at a time where they are all printable ASCII,
 // each of which is its own glyph.
@@ -115,77 +112,55 @@ int write_row_text(const ScreenCell* cells, char* out) {
   return write_glyphs(cells, shown_length(cells), out);
 }
 
-// The text of one row, as made from the cells the page was made from last.
-struct RowText {
-  int length = 0;  // in bytes
-  // One word more than the text needs, for the last glyph's copy.
-  char bytes[kRowTextBytes + sizeof(std::uint32_t)];
-};
-
-// The page made last: the cells it was made from, the text of each row and
-// the whole page's text. The pages are written often when input comes from
-// a pipe, and from one page to the next most rows are the same cells: a row
-// that is takes its text as it was made, and a page that is takes the whole
-// text. The program writes its pages from one thread.
-struct MadePage {
-  bool made = false;
-  TextScreen::Cells cells;
-  std::array<RowText, kScreenRows> rows;
-  std::size_t size = 0;
-  // A line feed after each row and the empty line.
-  char text[kScreenRows * (kRowTextBytes + 1) + 1];
-};
-constinit MadePage made_page{};
+}  // namespace
 
 // Joins the rows into the page's text: each row without its trailing blanks
 // and with a line feed, the blank rows at the end left out, then the empty
 // line.
-void join_rows() {
+void PlainPageMaker::join_rows() {
   std::size_t last_row = 0;
-  for (std::size_t row = 0; row < made_page.rows.size(); ++row) {
-    if (made_page.rows[row].length != 0) last_row = row + 1;
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    if (rows_[row].length != 0) last_row = row + 1;
   }
-  char* end = made_page.text;
+  char* end = text_;
   for (std::size_t row = 0; row < last_row; ++row) {
-    const RowText& text = made_page.rows[row];
+    const RowText& text = rows_[row];
     std::memcpy(end, text.bytes, static_cast<std::size_t>(text.length));
     end += text.length;
     *end++ = '\n';
   }
   *end++ = '\n';
-  made_page.size = static_cast<std::size_t>(end - made_page.text);
+  size_ = static_cast<std::size_t>(end - text_);
 }
 
-// Brings the made page up to the screen: the cells and the text of every
-// row whose cells changed made anew, and the page joined again.
-void make_page(const TextScreen& screen) {
+// Brings the page up to the screen: the cells and the text of every row
+// whose cells changed made anew, and the page joined again.
+std::string_view PlainPageMaker::make(const TextScreen& screen) {
   const TextScreen::Cells& cells = screen.cells();
-  if (made_page.made && std::memcmp(&made_page.cells, &cells, sizeof cells) == 0) return;
+  if (made_ && std::memcmp(&cells_, &cells, sizeof cells) == 0) return {text_, size_};
   for (std::size_t row = 0; row < cells.size(); ++row) {
     const ScreenCell* const shown = cells[row].data();
-    if (made_page.made && std::memcmp(made_page.cells[row].data(), shown, sizeof cells[row]) == 0) {
-      continue;
-    }
-    std::memcpy(static_cast<void*>(made_page.cells[row].data()), shown, sizeof cells[row]);
-    RowText& text = made_page.rows[row];
+    if (made_ && std::memcmp(cells_[row].data(), shown, sizeof cells[row]) == 0) continue;
+    std::memcpy(static_cast<void*>(cells_[row].data()), shown, sizeof cells[row]);
+    RowText& text = rows_[row];
     text.length = write_row_text(shown, text.bytes);
   }
-  made_page.made = true;
+  made_ = true;
   join_rows();
+  return {text_, size_};
 }
 
-}  // namespace
-
 void write_plain_page(const TextScreen& screen, std::string& out) {
-  make_page(screen);
-  out.assign(made_page.text, made_page.size);
+  // The program writes its pages from one thread.
+  static PlainPageMaker made_page;
+  out.assign(made_page.make(screen));
 }
 
 void append_plain_row(const TextScreen& screen, int row, std::string& out) {
-  RowText text;
-  text.length =
-      write_row_text(screen.cells()[static_cast<std::size_t>(row - 1)].data(), text.bytes);
-  out.append(text.bytes, static_cast<std::size_t>(text.length));
+  // One word more than the text needs, for the last glyph's copy.
+  char text[kPlainRowBytes + sizeof(std::uint32_t)];
+  const int length = write_row_text(screen.cells()[static_cast<std::size_t>(row - 1)].data(), text);
+  out.append(text, static_cast<std::size_t>(length));
   out += '\n';
 }
 
