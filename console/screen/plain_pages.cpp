@@ -2,13 +2,10 @@
 
 #include <string_view>
 
-#include "console/screen/plain_page.h"
-
 namespace console {
 
 PlainPages::PlainPages(Terminal& terminal) : terminal_(terminal) {
-  page_.reserve(kPageReserve);
-  next_page_.reserve(kPageReserve);
+  page_before_.reserve(kPageReserve);
 }
 
 WriteStatus PlainPages::write_held(WriteRule rule) {
@@ -41,8 +38,7 @@ WriteStatus PlainPages::flush(const TextScreen&) {
 void PlainPages::result_page_waits(const TextScreen& screen) {
   // Every wait gets its page, whatever it shows; the pages before it are
   // whole by now, written or held.
-  write_plain_page(screen, next_page_);
-  page_.swap(next_page_);
+  page_ = maker_.make(screen);
   page_waits_ = true;
 }
 
@@ -59,9 +55,9 @@ WriteStatus PlainPages::hand_back(const TextScreen& screen, EndWrite how) {
   WriteStatus status = hold_waiting_page(rule);
   if (status == WriteStatus::kWritten) status = write_held(rule);
   if (status != WriteStatus::kWritten) return status;
-  write_plain_page(screen, next_page_);
-  if (next_page_ == page_) return status;
-  page_.swap(next_page_);
+  page_before_.assign(page_);
+  page_ = maker_.make(screen);
+  if (page_ == page_before_) return status;
   held_.hold(page_);
   return write_held(rule);
 }

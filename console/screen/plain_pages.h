@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
+#include "console/screen/plain_page.h"
 #include "console/screen/screen_output.h"
 #include "console/system/held_output.h"
 #include "console/system/terminal.h"
@@ -40,8 +42,9 @@ class PlainPages final : public ScreenOutput {
   WriteStatus hold_waiting_page(WriteRule rule);
 
   Terminal& terminal_;
-  std::string page_;         // the last page made
-  std::string next_page_;    // scratch: the screen as plain text
+  PlainPageMaker maker_;
+  std::string_view page_;    // the last page made, in maker_
+  std::string page_before_;  // scratch: the page before the last one at the end
   bool page_waits_ = false;  // page_ is made and not yet held
   HeldOutput held_;          // the pages not yet written in whole
 };
