@@ -31,8 +31,12 @@ if(BOBTALE_TARGET_ROOT)
   set(ENV{PKG_CONFIG_SYSROOT_DIR} ${BOBTALE_TARGET_ROOT})
   set(CMAKE_CXX_FLAGS_INIT "-isystem ${BOBTALE_TARGET_ROOT}/usr/include/${BOBTALE_TARGET_MULTIARCH}")
   set(CMAKE_C_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT}")
+  # The build tree's programs find the folder's libraries through the run
+  # path CMake gives them; an old-style RPATH (not RUNPATH) serves the
+  # libraries those need too (MPFR's GMP), as RUNPATH serves only the
+  # program's own.
   set(CMAKE_EXE_LINKER_FLAGS_INIT
-      "-Wl,-rpath-link,${BOBTALE_TARGET_ROOT}/usr/lib/${BOBTALE_TARGET_MULTIARCH}")
+      "-Wl,-rpath-link,${BOBTALE_TARGET_ROOT}/usr/lib/${BOBTALE_TARGET_MULTIARCH} -Wl,--disable-new-dtags")
 endif()
 # pkg-config (the build machine's program) reads only the target's .pc files.
 set(ENV{PKG_CONFIG_LIBDIR} ${_bobtale_pkgconfig})

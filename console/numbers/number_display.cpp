@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "console/numbers/power_of_ten.h"
 #include "runtime/arithmetic/extended_format.h"
@@ -166,8 +167,11 @@ NumberText lay_out_number(const DecimalDigits& d) {
 
 NumberText format_hundredths(std::uint32_t n) {
   // Written from the end: the closing blank, the digits, the sign position.
-  NumberText result;
-  char* const end = result.bytes + sizeof result.bytes;
+  // At most 13 bytes: the blanks, eight whole digits (n / 100 of an
+  // uint32_t), the point and two hundredths.
+  char text[16];
+  static_assert(sizeof text <= sizeof NumberText{}.bytes, "the text fits a number text");
+  char* const end = text + sizeof text;
   char* start = end;
   *--start = ' ';
   if (n > 0 && n < 10) {
@@ -190,8 +194,9 @@ NumberText format_hundredths(std::uint32_t n) {
     for (; whole != 0; whole /= 10) *--start = static_cast<char>('0' + whole % 10);
   }
   *--start = ' ';
+  NumberText result;
   const auto length = static_cast<std::uint8_t>(end - start);
-  for (std::uint8_t i = 0; i < length; ++i) result.bytes[i] = start[i];
+  std::memcpy(result.bytes, start, length);
   result.length = length;
   return result;
 }

@@ -365,8 +365,13 @@ TEST_P(HangUp, EndsWith129) {
   const HangUpCase& c = GetParam();
   KeyPipe keys;
   ASSERT_TRUE(keys.open());
-  std::string command = std::string(c.prelude) + " exec " + (c.blocked ? kBlockingHup : "") +
-                        " \"$BOBTALE_BINARY\" " + c.options;
+  // Built by appending, which GCC 12 at -O3 does not misread as an
+  // overlapping copy.
+  std::string command = c.prelude;
+  command += " exec ";
+  if (c.blocked) command += kBlockingHup;
+  command += " \"$BOBTALE_BINARY\" ";
+  command += c.options;
   if (c.keys_from_pipe) command += " " + keys.redirect();
   PtySession::Options options;
   options.job_control = !c.session_leader;
