@@ -17,14 +17,15 @@ namespace {
 using SixteenBytes = std::uint8_t __attribute__((vector_size(16)));
 static_assert(sizeof(ScreenCell) == 2 && offsetof(ScreenCell, character) == 0);
 
-// The characters of sixteen cells.
-SixteenBytes sixteen_characters(const ScreenCell* cells) {
+// The characters of sixteen cells, into `characters` (a vector is never
+// returned by value: on i386 without SSE that would change the ABI).
+void sixteen_characters(const ScreenCell* cells, SixteenBytes& characters) {
   SixteenBytes first;
   SixteenBytes second;
   std::memcpy(&first, cells, sizeof first);
   std::memcpy(&second, cells + 8, sizeof second);
-  return __builtin_shufflevector(first, second, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26,
-                                 28, 30);
+  characters = __builtin_shufflevector(first, second, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24,
+                                       26, 28, 30);
 }
 
 // Whether all of sixteen cells show as blanks (shows_blank, sixteen at once).
@@ -35,7 +36,8 @@ bool sixteen_show_blank(const ScreenCell* cells) {
     for (int code = 0; code < 256; ++code) codes += shows_blank(static_cast<std::uint8_t>(code));
     return codes == 3 && shows_blank(kBlank) && shows_blank(0x00) && shows_blank(0xFF);
   }());
-  const SixteenBytes characters = sixteen_characters(cells);
+  SixteenBytes characters;
+  sixteen_characters(cells, characters);
   const SixteenBytes blank = (characters == kBlank) | (characters == 0x00) | (characters == 0xFF);
   std::uint64_t halves[2];
   std::memcpy(halves, &blank, sizeof halves);
@@ -58,7 +60,8 @@ int shown_length(const ScreenCell* cells) {
 // before the first other one. Only those many bytes of `out` are the
 // cells' text; `out` has room for sixteen bytes.
 int write_sixteen_ascii(const ScreenCell* cells, char* out) {
-  const SixteenBytes characters = sixteen_characters(cells);
+  SixteenBytes characters;
+  sixteen_characters(cells, characters);
   constexpr std::uint8_t kFirstPrintable = 32;
   constexpr std::uint8_t kPrintableCount = 127 - 32;
   const SixteenBytes other = (characters - kFirstPrintable) >= kPrintableCount;

@@ -372,7 +372,10 @@ TEST_P(HangUp, EndsWith129) {
   if (c.blocked) command += kBlockingHup;
   command += " \"$BOBTALE_BINARY\" ";
   command += c.options;
-  if (c.keys_from_pipe) command += " " + keys.redirect();
+  if (c.keys_from_pipe) {
+    command += ' ';
+    command += keys.redirect();
+  }
   PtySession::Options options;
   options.job_control = !c.session_leader;
   PtySession session({"/bin/sh", "-c", command}, options);
