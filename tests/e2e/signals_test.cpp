@@ -452,6 +452,11 @@ TEST_P(CrashSignal, HandsTheTerminalBack) {
   const CrashCase& c = GetParam();
   PtySession session(std::vector<std::string>{"/bin/sh", "-c", c.script});
   ASSERT_TRUE(reach_the_page(session, c));
+  // The page shown and the program back in its wait for a key, so that what
+  // its output knows of the cursor is the page's (a crash in the midst of a
+  // write gives a row of its own too, perhaps one more).
+  ASSERT_TRUE(session.wait_until("the program waiting for a key",
+                                 [&] { return session.program_asleep(); }));
   session.send_signal(c.signal);
   EXPECT_EQ(session.wait_exit(), ExitStatus::signalled(c.signal));
   if (c.on_result_page) {
