@@ -137,23 +137,28 @@ void strtold(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
 }
 
-// The program's own work for one calculation of the pipe figure: the typed
-// line parsed, the three lengths computed, the six numbers of the result
-// page formatted (the top wire once, the section twice, the vertical three
-// times), as the page shows them in metres.
+// One calculation's work: the typed line parsed, the three lengths
+// computed, the six numbers of the result page formatted (the top wire once,
+// the section twice, the vertical three times), as the page shows them in
+// metres.
+void calculate_page_numbers(const std::string& line) {
+  const console::ParsedNumber parsed = console::parse_number_text(line.data(), line.size());
+  const app::AntennaDimensions d = app::compute_dimensions(runtime::store_single(parsed.value));
+  const Extended metres[6] = {
+      static_cast<Extended>(d.top_wire_cm) / 100, static_cast<Extended>(d.section_cm) / 100,
+      static_cast<Extended>(d.section_cm) / 100,  static_cast<Extended>(d.vertical_cm) / 100,
+      static_cast<Extended>(d.vertical_cm) / 100, static_cast<Extended>(d.vertical_cm) / 100};
+  for (Extended value : metres) {
+    console::NumberText text = console::format_number(value);
+    benchmark::DoNotOptimize(text);
+  }
+}
+
+// The program's own work for one calculation of the pipe figure.
 void one_calculation(benchmark::State& state) {
   const std::string line = "14";
   for (auto _ : state) {
-    const console::ParsedNumber parsed = console::parse_number_text(line.data(), line.size());
-    const app::AntennaDimensions d = app::compute_dimensions(runtime::store_single(parsed.value));
-    const Extended metres[6] = {
-        static_cast<Extended>(d.top_wire_cm) / 100, static_cast<Extended>(d.section_cm) / 100,
-        static_cast<Extended>(d.section_cm) / 100,  static_cast<Extended>(d.vertical_cm) / 100,
-        static_cast<Extended>(d.vertical_cm) / 100, static_cast<Extended>(d.vertical_cm) / 100};
-    for (Extended value : metres) {
-      console::NumberText text = console::format_number(value);
-      benchmark::DoNotOptimize(text);
-    }
+    calculate_page_numbers(line);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -185,16 +190,7 @@ void one_calculation_over_range(benchmark::State& state) {
   for (auto _ : state) {
     const std::string& line = texts[next];
     next = next + 1 == texts.size() ? 0 : next + 1;
-    const console::ParsedNumber parsed = console::parse_number_text(line.data(), line.size());
-    const app::AntennaDimensions d = app::compute_dimensions(runtime::store_single(parsed.value));
-    const Extended metres[6] = {
-        static_cast<Extended>(d.top_wire_cm) / 100, static_cast<Extended>(d.section_cm) / 100,
-        static_cast<Extended>(d.section_cm) / 100,  static_cast<Extended>(d.vertical_cm) / 100,
-        static_cast<Extended>(d.vertical_cm) / 100, static_cast<Extended>(d.vertical_cm) / 100};
-    for (Extended value : metres) {
-      console::NumberText text = console::format_number(value);
-      benchmark::DoNotOptimize(text);
-    }
+    calculate_page_numbers(line);
   }
   state.SetItemsProcessed(state.iterations());
 }

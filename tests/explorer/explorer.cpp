@@ -505,13 +505,7 @@ std::vector<Step> schedule_of(std::uint64_t seed) {
 
 // The state of a process from /proc ('S' asleep, 'R' running, 'T' stopped),
 // 0 when it is gone.
-char process_state(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '\0';
-}
+using test_support::process_state;
 
 // The CPU time a process has used, in microseconds: from schedstat (ns)
 // where the kernel has it, else utime + stime from stat.

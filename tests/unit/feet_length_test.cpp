@@ -26,6 +26,7 @@
 #include "runtime/arithmetic/arithmetic.h"
 #include "tests/support/error_trap.h"
 #include "tests/support/mpfr_number.h"
+#include "tests/support/whole_range_frequency.h"
 
 namespace app {
 namespace {
@@ -326,12 +327,7 @@ TEST_F(FeetTableLine, OverTheWholeRange) {
   std::mt19937_64 random(37);
   Tally tally;
   for (int round = 0; round < 3000; ++round) {
-    const int count = 1 + static_cast<int>(random() % 8);
-    std::string digits(1, static_cast<char>('1' + random() % 9));
-    for (int i = 1; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
-    const int exponent = -34 + static_cast<int>(random() % 41);  // 1E-34 to 9.9E6
-    expect_feet_line(digits.substr(0, 1) + "." + digits.substr(1) + "E" + std::to_string(exponent),
-                     tally);
+    expect_feet_line(test_support::whole_range_frequency_text(random), tally);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "tests/support/error_trap.h"
 #include "tests/support/mpfr_number.h"
 #include "tests/support/power_of_ten_bound.h"
+#include "tests/support/whole_range_frequency.h"
 
 namespace app {
 namespace {
@@ -246,12 +247,7 @@ TEST(TableLine, ShowsTheLengthsOfThePageOverTheWholeRange) {
   std::mt19937_64 random(37);
   Tally tally;
   for (int round = 0; round < 3000; ++round) {
-    const int count = 1 + static_cast<int>(random() % 8);
-    std::string digits(1, static_cast<char>('1' + random() % 9));
-    for (int i = 1; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
-    const int exponent = -34 + static_cast<int>(random() % 41);  // 1E-34 to 9.9E6
-    const std::string typed =
-        digits.substr(0, 1) + "." + digits.substr(1) + "E" + std::to_string(exponent);
+    const std::string typed = test_support::whole_range_frequency_text(random);
     expect_table_matches_page(typed, tally);
   }
   // The sample holds many lengths that the display must round to 16 digits,
