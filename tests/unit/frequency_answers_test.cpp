@@ -163,8 +163,11 @@ void expect_rounded_length(const std::string& shown, Single centimetres, Tally& 
   if (all.size() > 16) ++tally.rounded_digits;
   if (shown.find('E') != std::string::npos) ++tally.exponent_forms;
 
-  std::string text = shown;
-  if (!text.empty() && text[0] == '.') text.insert(0, "0");
+  // Built by appending, which GCC 12 at -O3 does not misread as an
+  // overlapping copy.
+  std::string text;
+  if (!shown.empty() && shown[0] == '.') text += '0';
+  text += shown;
   MpfrNumber value(128);
   ASSERT_EQ(mpfr_set_str(value, text.c_str(), 10, MPFR_RNDN), 0) << shown;
   std::size_t significant = 0;
