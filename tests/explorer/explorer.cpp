@@ -70,6 +70,7 @@
 #include "tests/support/program_pages.h"
 #include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/worker_pool.h"
 
 namespace {
 
@@ -1374,46 +1375,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto started = Clock::now();
-  std::vector<std::pair<pid_t, int>> workers;
-  for (int w = 0; w < jobs; ++w) {
-    int result[2];
-    if (pipe(result) != 0) return 2;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(result[0]);
-      FILE* report = fdopen(result[1], "w");
-      const std::string scratch = std::string(scratch_dir) + "/" + std::to_string(w);
-      for (std::size_t i = static_cast<std::size_t>(w); i < seeds.size();
-           i += static_cast<std::size_t>(jobs)) {
-        const std::string failures = explore(seeds[i], forms, binary, scratch, refs, verbose);
-        std::fprintf(report, "%s%s\n", failures.c_str(), failures.empty() ? "ok" : "failed");
-        std::fflush(report);
-      }
-      _exit(0);
-    }
-    close(result[1]);
-    workers.push_back({pid, result[0]});
-  }
-  int runs = 0;
-  int failed = 0;
+  test_support::WorkerResults results;
+  const bool ran = test_support::run_in_workers(
+      seeds.size(), jobs,
+      [&](std::size_t i, int worker) {
+        const std::string scratch = std::string(scratch_dir) + "/" + std::to_string(worker);
+        return explore(seeds[i], forms, binary, scratch, refs, verbose);
+      },
+      results);
+  if (!ran) return 2;
+  const int runs = results.runs;
+  const int failed = static_cast<int>(results.reports.size());
   std::string reports;
-  for (const auto& [pid, fd] : workers) {
-    FILE* in = fdopen(fd, "r");
-    char line[4096];
-    while (std::fgets(line, sizeof line, in) != nullptr) {
-      if (std::strcmp(line, "ok\n") == 0) {
-        ++runs;
-      } else if (std::strcmp(line, "failed\n") == 0) {
-        ++runs;
-        ++failed;
-      } else {
-        reports += line;
-      }
-    }
-    std::fclose(in);
-    int wait_status = 0;
-    waitpid(pid, &wait_status, 0);
-  }
+  for (const std::string& report : results.reports) reports += report;
   std::fputs(reports.c_str(), stdout);
   const auto took =
       std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started).count();

@@ -55,6 +55,7 @@
 #include "tests/support/program_pages.h"
 #include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/worker_pool.h"
 
 namespace {
 
@@ -415,54 +416,27 @@ int main(int argc, char** argv) {
     const std::vector<Fault> faults = plan(calls, mode_sample, occurrences);
     std::set<std::string> kinds;
     for (const Fault& f : faults) kinds.insert(f.what);
-    // Workers, each a slice of the runs; results come back one line each.
-    std::vector<std::pair<pid_t, int>> workers;
-    for (int w = 0; w < jobs; ++w) {
-      int result[2];
-      if (pipe(result) != 0) return 2;
-      const pid_t pid = fork();
-      if (pid == 0) {
-        close(result[0]);
-        FILE* report = fdopen(result[1], "w");
-        for (std::size_t i = static_cast<std::size_t>(w); i < faults.size();
-             i += static_cast<std::size_t>(jobs)) {
+    // Workers, each a slice of the runs; a run's report is its violation.
+    test_support::WorkerResults results;
+    const bool ran = test_support::run_in_workers(
+        faults.size(), jobs,
+        [&](std::size_t i, int worker) {
           const Fault& f = faults[i];
           const std::string inject = "inject=" + f.call + ":" + (f.signal ? "signal=" : "error=") +
                                      f.what + ":when=" + std::to_string(f.occurrence);
           const Outcome o =
               run(mode, strace_argv(binary, {"-e", "trace=" + f.call, "-e", inject}, "/dev/null"),
-                  base + "." + std::to_string(w));
+                  base + "." + std::to_string(worker));
           const std::string broken = violation(mode, f, o, clean);
-          if (!broken.empty()) {
-            std::fprintf(report, "%s %s #%d %s: %s(%s)\n", mode_name, f.call.c_str(), f.occurrence,
-                         f.what.c_str(), broken.c_str(), describe(o).c_str());
-          }
-          std::fprintf(report, "run\n");
-          std::fflush(report);
-        }
-        _exit(0);
-      }
-      close(result[1]);
-      workers.push_back({pid, result[0]});
-    }
-    int runs = 0;
-    int violations = 0;
-    std::vector<std::string> lines;
-    for (const auto& [pid, fd] : workers) {
-      FILE* in = fdopen(fd, "r");
-      char line[2048];
-      while (std::fgets(line, sizeof line, in) != nullptr) {
-        if (std::strcmp(line, "run\n") == 0) {
-          ++runs;
-        } else {
-          ++violations;
-          lines.push_back(line);
-        }
-      }
-      std::fclose(in);
-      int wait_status = 0;
-      waitpid(pid, &wait_status, 0);
-    }
+          if (broken.empty()) return std::string();
+          return std::string(mode_name) + " " + f.call + " #" + std::to_string(f.occurrence) + " " +
+                 f.what + ": " + broken + "(" + describe(o) + ")\n";
+        },
+        results);
+    if (!ran) return 2;
+    const int runs = results.runs;
+    const int violations = static_cast<int>(results.reports.size());
+    std::vector<std::string> lines = std::move(results.reports);
     std::sort(lines.begin(), lines.end());
     for (const std::string& line : lines) std::fputs(line.c_str(), stdout);
     std::printf(
